@@ -1,0 +1,75 @@
+#include <string>
+
+#include "content/grid.hpp"
+#include "driver/keys.hpp"
+#include "driver/log.hpp"
+#include "window/app.hpp"
+
+// The builders by element kind, matched exactly and in this order.
+const App::KindBuilder App::BUILDERS[] = {
+    {"text", &App::build_text},
+};
+
+void App::init_data_panel() {
+    tcl({"ttk::style", "configure", "Custom.TFrame"});
+    data_panel = interp->child_path(topframe);
+    tcl({"ttk::frame", data_panel, "-style", "Custom.TFrame"});
+    add_elements(data_panel, read_array(data, "elements", Default::where_absent));
+    tcl({"pack", data_panel, "-side", "top", "-fill", "x", "-padx",
+         tk::Obj::list({tk::Obj::integer(SPACE_LEFT), tk::Obj::integer(SPACE_LEFT)}), "-pady", 0});
+    process_pending_events();
+    logger::info("topframe: " + interp->text({"winfo", "height", topframe}) + ", " +
+                 interp->text({"winfo", "width", topframe}));
+}
+
+void App::add_elements(const std::string& panel, const Json& elements, bool horizontal) {
+    int index = 0;
+    for (const Json& element : elements) build_element(panel, element, index++, horizontal);
+}
+
+void App::build_element(const std::string& panel, const Json& element, int index,
+                        bool horizontal) {
+    static const Json no_options = Json::object();
+    const Json& options =
+        element.is_object() ? read_object(element, "options", Default::where_absent) : no_options;
+    const Json* type = find_key(element, "type");
+    Builder build = &App::build_unknown;
+    if (type && type->is_string()) {
+        for (const KindBuilder& kind : BUILDERS) {
+            if (kind.type == type->get_ref<const std::string&>()) {
+                build = kind.build;
+                break;
+            }
+        }
+    }
+    try {
+        (this->*build)(panel, element, options, index, horizontal);
+    } catch (const tk::Error& error) {
+        // A value that the toolkit refused where no option check caught it: the element is
+        // replaced by its failure label and the rest of the dialog is built.
+        std::string message = "Unable to show element " + std::to_string(index);
+        logger::error(message, {error.what()});
+        add_failure_label(panel, message, Kind::failure, index, horizontal);
+    }
+}
+
+void App::build_unknown(const std::string& panel, const Json& element, const Json&, int index,
+                        bool horizontal) {
+    std::string message = "Unknown type " + display_text(find_key(element, "type"));
+    logger::error(message);
+    add_failure_label(panel, message, Kind::failure, index, horizontal);
+}
+
+void App::add_failure_label(const std::string& panel, std::string_view text, Kind kind, int index,
+                            bool horizontal) {
+    std::string label = interp->child_path(panel);
+    tcl({"ttk::label", label, "-text", text, "-style", "Small.TLabel", "-wraplength",
+         window_width - 2 * SPACE_LEFT});
+    place(label, kind, index, horizontal);
+}
+
+void App::place(const std::string& widget, Kind kind, int index, bool horizontal) {
+    const GridPlace at = grid_place(kind, index, horizontal);
+    tcl({"grid", widget, "-row", at.row, "-column", at.column, "-columnspan", at.column_span,
+         "-sticky", at.sticky, "-padx", at.padx, "-pady", at.pady});
+}

@@ -1,0 +1,31 @@
+// Where each kind of element sits on its panel's grid, in the content panel (vertical
+// placement, one grid row per element) and in a row frame (horizontal placement).
+#pragma once
+
+enum class Kind { text, button, image, separator, row, input, failure };
+
+struct GridPlace {
+    int row;
+    int column;
+    int column_span;
+    const char* sticky;
+    int padx;
+    int pady;
+};
+
+// Only texts and buttons stand side by side in a row frame; every other kind keeps its
+// vertical place there too.
+constexpr GridPlace grid_place(Kind kind, int index, bool horizontal) {
+    const bool side_by_side = horizontal && (kind == Kind::text || kind == Kind::button);
+    if (side_by_side) return {0, index, 1, "w", 0, 10};
+    switch (kind) {
+        case Kind::button:
+        case Kind::separator:
+        case Kind::input:
+            return {index, 0, 3, "we", 0, 10};
+        case Kind::row:
+            return {index, 0, 3, "ew", 0, 10};
+        default:
+            return {index, 0, 3, "w", 0, 10};
+    }
+}

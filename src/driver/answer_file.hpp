@@ -1,0 +1,8 @@
+// Writing the answer file "answer.json" in the current directory.
+#pragma once
+
+#include "driver/answer_record.hpp"
+
+// Logs the record and replaces the answer file with its text, synced to the disk. A failure is
+// logged and the call returns normally.
+void write_answer_record(const AnswerRecord& record);

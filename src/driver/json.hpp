@@ -1,0 +1,41 @@
+// The JSON values of the description and of the answer record, and their text forms.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+using Json = nlohmann::ordered_json;
+
+// An integer too large for 64 bits keeps its digits: it is held as a binary value with this
+// subtype, the bytes being the decimal text as written in the description (sign included).
+inline constexpr std::uint64_t BIG_INTEGER_SUBTYPE = 0x42;
+
+bool is_big_integer(const Json& value);
+
+// Parses one strict RFC 8259 text (no byte-order mark, no NaN, no Infinity, no comments, no
+// number that overflows a double). Where an object names a key twice, the later value wins at
+// the first key's place. Deep nesting costs heap, not stack. On failure, returns nothing and
+// sets `error` to the parser's message with its byte position.
+std::optional<Json> parse_json(std::string_view text, std::string& error);
+
+// The answer file's text form: one line, ASCII only, ", " and ": " separators, shortest
+// round-trip doubles; exactly what Python's json.dumps writes with its defaults. Iterative, so
+// any depth the parser accepted is written.
+std::string to_answer_text(const Json& value);
+
+// A value as a log message shows it: a string unchanged, a number in decimal, null (or an
+// absent value) as "None", anything else in its answer text form.
+std::string display_text(const Json* value);
+
+// A copy that costs heap, not stack, whatever the depth.
+Json deep_copy(const Json& value);
+
+// The answer record's text form: an object whose keys may be any scalar; a key that is not a
+// string is written as a string holding its JSON text (null as "null", 3 as "3").
+std::string to_answer_text(const std::vector<std::pair<Json, Json>>& record);

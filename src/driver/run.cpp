@@ -1,0 +1,56 @@
+#include "driver/run.hpp"
+
+#include "driver/answer_file.hpp"
+#include "driver/description.hpp"
+#include "driver/log.hpp"
+#include "platform/platform.hpp"
+#include "window/app.hpp"
+
+namespace {
+
+constexpr const char* DESCRIPTION_FILE = "user_context_data.json";
+
+// The exit status when the dialog could not be shown at all.
+constexpr int EXIT_NO_DIALOG = 1;
+
+Json load_description() {
+    const std::string path = platform::join_path(platform::current_directory(), DESCRIPTION_FILE);
+    std::vector<std::string> details;
+    std::optional<Json> description = read_description(path, details);
+    if (!description) {
+        logger::error("Unable to load user_context_data " + path, details);
+        return fallback_description();
+    }
+    if (!description->is_object()) {
+        logger::error("Invalid user_context_data " + path, {"the top level is no JSON object"});
+        return Json::object();
+    }
+    return std::move(*description);
+}
+
+}  // namespace
+
+int run_dialog() {
+    logger::info("main");
+    Json description = load_description();
+    std::unique_ptr<App> app;
+    try {
+        app = std::make_unique<App>(std::move(description));
+    } catch (const tk::Error& error) {
+        // Without a window there is no answer. The empty record replaces any answer file of an
+        // earlier run, and the exit status tells the agent that nobody saw the dialog.
+        logger::error("Unable to open the dialog window", {error.what()});
+        write_answer_record(AnswerRecord());
+        return EXIT_NO_DIALOG;
+    }
+    try {
+        app->run();
+    } catch (const std::exception& error) {
+        logger::error("The dialog failed", {error.what()});
+        app->write_answer_file();
+        return EXIT_NO_DIALOG;
+    }
+    app->write_answer_file();
+    logger::info("main finished");
+    return 0;
+}

@@ -1,0 +1,40 @@
+// What the program needs of the operating system. posix.cpp and windows.cpp implement it; the
+// build picks one.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// "nt" on Windows, "posix" elsewhere.
+std::string family();
+
+std::string current_directory();
+std::string executable_path();
+// Joins with the system's path separator.
+std::string join_path(std::string_view directory, std::string_view name);
+std::string parent_directory(std::string_view path);
+bool file_exists(const std::string& path);
+
+// Reads a whole file; on failure returns nothing and sets `error` to the system's reason.
+std::optional<std::string> read_file(const std::string& path, std::string& error);
+// Creates or truncates `path` and writes `text`; `sync` also flushes it to the disk.
+bool write_file(const std::string& path, std::string_view text, bool sync, std::string& error);
+
+// Decodes text in the system's default encoding (the locale's; the ANSI code page on Windows)
+// to UTF-8, strictly: a sequence that is invalid in that encoding fails with `error` set.
+std::optional<std::string> decode_system_text(std::string_view bytes, std::string& error);
+
+// Starts `program` with `arguments` (no command interpreter) and waits for it to end. Returns
+// false with `error` set when it can't be started.
+bool run_and_wait(const std::string& program, const std::vector<std::string>& arguments,
+                  std::string& error);
+
+// Opens an http or https address in the desktop's browser without waiting for it. Returns
+// false with `error` set when no browser could be started.
+bool open_in_browser(const std::string& address, std::string& error);
+
+}  // namespace platform

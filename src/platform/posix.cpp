@@ -1,0 +1,241 @@
+#include <fcntl.h>
+#include <iconv.h>
+#include <langinfo.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <climits>
+#include <cstring>
+#include <memory>
+
+#include "platform/platform.hpp"
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+std::string reason(int error) { return std::strerror(error); }
+
+// The locale's codeset, read once from the environment's locale settings.
+std::string locale_codeset() {
+    static const std::string codeset = [] {
+        std::setlocale(LC_CTYPE, "");
+        return std::string(nl_langinfo(CODESET));
+    }();
+    return codeset;
+}
+
+bool is_utf8_codeset(const std::string& codeset) {
+    // The C and POSIX locales report ASCII; they read the description as UTF-8.
+    return codeset == "UTF-8" || codeset == "utf8" || codeset == "ANSI_X3.4-1968" ||
+           codeset == "ASCII" || codeset == "US-ASCII";
+}
+
+// Checks that `bytes` is well-formed UTF-8: shortest forms, no surrogates, nothing above
+// U+10FFFF. Returns the offset of the first bad byte, or npos.
+std::size_t find_invalid_utf8(std::string_view bytes) {
+    std::size_t i = 0;
+    auto at = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
+    while (i < bytes.size()) {
+        unsigned char c = at(i);
+        std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3
+                                          : (c >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || i + length > bytes.size()) return i;
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((at(i + k) & 0xC0) != 0x80) return i;
+        }
+        if (length == 2 && c < 0xC2) return i;
+        if (length == 3) {
+            unsigned second = at(i + 1);
+            if ((c == 0xE0 && second < 0xA0) || (c == 0xED && second >= 0xA0)) return i;
+        }
+        if (length == 4) {
+            unsigned second = at(i + 1);
+            if ((c == 0xF0 && second < 0x90) || c > 0xF4 || (c == 0xF4 && second >= 0x90)) {
+                return i;
+            }
+        }
+        i += length;
+    }
+    return std::string_view::npos;
+}
+
+struct FdCloser {
+    int fd;
+    ~FdCloser() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+}  // namespace
+
+std::string family() { return "posix"; }
+
+std::string current_directory() {
+    std::string path(PATH_MAX, '\0');
+    while (::getcwd(path.data(), path.size()) == nullptr) {
+        if (errno != ERANGE) return ".";
+        path.resize(path.size() * 2);
+    }
+    path.resize(std::strlen(path.c_str()));
+    return path;
+}
+
+std::string executable_path() {
+    std::string path(PATH_MAX, '\0');
+    ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+    if (length <= 0) return {};
+    path.resize(static_cast<std::size_t>(length));
+    return path;
+}
+
+std::string join_path(std::string_view directory, std::string_view name) {
+    std::string path(directory);
+    if (path.empty() || path.back() != '/') path += '/';
+    path += name;
+    return path;
+}
+
+std::string parent_directory(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos) return ".";
+    if (slash == 0) return "/";
+    return std::string(path.substr(0, slash));
+}
+
+bool file_exists(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::optional<std::string> read_file(const std::string& path, std::string& error) {
+    FdCloser file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (file.fd < 0) {
+        error = reason(errno) + ": '" + path + "'";
+        return std::nullopt;
+    }
+    std::string content;
+    char buffer[65536];
+    for (;;) {
+        ssize_t got = ::read(file.fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            error = reason(errno) + ": '" + path + "'";
+            return std::nullopt;
+        }
+        if (got == 0) break;
+        content.append(buffer, static_cast<std::size_t>(got));
+    }
+    return content;
+}
+
+bool write_file(const std::string& path, std::string_view text, bool sync, std::string& error) {
+    FdCloser file{::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
+    if (file.fd < 0) {
+        error = reason(errno) + ": '" + path + "'";
+        return false;
+    }
+    while (!text.empty()) {
+        ssize_t written = ::write(file.fd, text.data(), text.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            error = reason(errno) + ": '" + path + "'";
+            return false;
+        }
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+    if (sync && ::fsync(file.fd) != 0) {
+        error = reason(errno) + ": '" + path + "'";
+        return false;
+    }
+    int fd = file.fd;
+    file.fd = -1;
+    if (::close(fd) != 0) {
+        error = reason(errno) + ": '" + path + "'";
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::string> decode_system_text(std::string_view bytes, std::string& error) {
+    const std::string codeset = locale_codeset();
+    if (is_utf8_codeset(codeset)) {
+        std::size_t bad = find_invalid_utf8(bytes);
+        if (bad != std::string_view::npos) {
+            error = "'utf-8' codec can't decode byte at position " + std::to_string(bad) +
+                    ": invalid UTF-8";
+            return std::nullopt;
+        }
+        return std::string(bytes);
+    }
+    iconv_t converter = ::iconv_open("UTF-8", codeset.c_str());
+    if (converter == reinterpret_cast<iconv_t>(-1)) {
+        error = "unknown text encoding " + codeset;
+        return std::nullopt;
+    }
+    std::unique_ptr<void, int (*)(iconv_t)> closer(converter, ::iconv_close);
+    std::string out(bytes.size() * 4 + 16, '\0');
+    char* in_ptr = const_cast<char*>(bytes.data());
+    std::size_t in_left = bytes.size();
+    char* out_ptr = out.data();
+    std::size_t out_left = out.size();
+    if (::iconv(converter, &in_ptr, &in_left, &out_ptr, &out_left) == static_cast<std::size_t>(-1)) {
+        error = "'" + codeset + "' codec can't decode byte at position " +
+                std::to_string(bytes.size() - in_left) + ": " + reason(errno);
+        return std::nullopt;
+    }
+    out.resize(out.size() - out_left);
+    return out;
+}
+
+bool run_and_wait(const std::string& program, const std::vector<std::string>& arguments,
+                  std::string& error) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    int status = ::posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv.data(), environ);
+    if (status != 0) {
+        error = reason(status) + ": '" + program + "'";
+        return false;
+    }
+    int exit_status = 0;
+    while (::waitpid(child, &exit_status, 0) < 0 && errno == EINTR) {
+    }
+    return true;
+}
+
+bool open_in_browser(const std::string& address, std::string& error) {
+    // A double fork: the browser launcher runs on its own, and no zombie is left behind.
+    const char* opener = "xdg-open";
+    std::vector<char*> argv{const_cast<char*>(opener), const_cast<char*>(address.c_str()), nullptr};
+    pid_t middle = ::fork();
+    if (middle < 0) {
+        error = reason(errno);
+        return false;
+    }
+    if (middle == 0) {
+        ::setsid();
+        pid_t launcher = 0;
+        int status = ::posix_spawnp(&launcher, opener, nullptr, nullptr, argv.data(), environ);
+        ::_exit(status == 0 ? 0 : 127);
+    }
+    int status = 0;
+    while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        error = "xdg-open could not be started";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,260 @@
+#include "tk/tk.hpp"
+
+#include <tcl.h>
+#include <tk.h>
+
+#include <cstring>
+
+#include "driver/log.hpp"
+
+namespace tk {
+
+namespace {
+
+bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+void append_three_byte(std::string& out, unsigned code) {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+}
+
+}  // namespace
+
+std::string to_tcl_utf8(std::string_view utf8) {
+    bool plain = true;
+    for (unsigned char c : utf8) {
+        if (c == 0 || c >= 0xF0) {
+            plain = false;
+            break;
+        }
+    }
+    if (plain) return std::string(utf8);
+
+    std::string out;
+    out.reserve(utf8.size() + 8);
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        auto c = static_cast<unsigned char>(utf8[i]);
+        if (c == 0) {
+            out += "\xC0\x80";
+        } else if (c >= 0xF0 && c <= 0xF4 && i + 3 < utf8.size() &&
+                   is_continuation(utf8[i + 1]) && is_continuation(utf8[i + 2]) &&
+                   is_continuation(utf8[i + 3])) {
+            unsigned code = ((c & 0x07u) << 18) |
+                            ((static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu) << 12) |
+                            ((static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu) << 6) |
+                            (static_cast<unsigned char>(utf8[i + 3]) & 0x3Fu);
+            code -= 0x10000;
+            append_three_byte(out, 0xD800 + (code >> 10));
+            append_three_byte(out, 0xDC00 + (code & 0x3FF));
+            i += 3;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+std::string from_tcl_utf8(std::string_view tcl) {
+    bool plain = true;
+    for (unsigned char c : tcl) {
+        if (c == 0xC0 || c == 0xED) {
+            plain = false;
+            break;
+        }
+    }
+    if (plain) return std::string(tcl);
+
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(tcl[i]); };
+    std::string out;
+    out.reserve(tcl.size());
+    for (std::size_t i = 0; i < tcl.size(); ++i) {
+        unsigned char c = byte(i);
+        if (c == 0xC0 && i + 1 < tcl.size() && byte(i + 1) == 0x80) {
+            out += '\0';
+            ++i;
+        } else if (c == 0xED && i + 5 < tcl.size() && byte(i + 1) >= 0xA0 &&
+                   byte(i + 1) <= 0xAF && is_continuation(byte(i + 2)) && byte(i + 3) == 0xED &&
+                   byte(i + 4) >= 0xB0 && byte(i + 4) <= 0xBF && is_continuation(byte(i + 5))) {
+            unsigned high = 0xD000 | ((byte(i + 1) & 0x3Fu) << 6) | (byte(i + 2) & 0x3Fu);
+            unsigned low = 0xD000 | ((byte(i + 4) & 0x3Fu) << 6) | (byte(i + 5) & 0x3Fu);
+            unsigned code = 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00);
+            out += static_cast<char>(0xF0 | (code >> 18));
+            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+            i += 5;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+// ---- Obj ----
+
+Obj::Obj(Tcl_Obj* obj) : obj_(obj) {
+    if (obj_) Tcl_IncrRefCount(obj_);
+}
+Obj::Obj(const Obj& other) : Obj(other.obj_) {}
+Obj::Obj(Obj&& other) noexcept : obj_(other.obj_) { other.obj_ = nullptr; }
+Obj& Obj::operator=(Obj other) noexcept {
+    std::swap(obj_, other.obj_);
+    return *this;
+}
+Obj::~Obj() {
+    if (obj_) Tcl_DecrRefCount(obj_);
+}
+
+Obj Obj::text(std::string_view utf8) {
+    std::string tcl = to_tcl_utf8(utf8);
+    return Obj(Tcl_NewStringObj(tcl.data(), static_cast<int>(tcl.size())));
+}
+Obj Obj::integer(long long value) { return Obj(Tcl_NewWideIntObj(value)); }
+Obj Obj::real(double value) { return Obj(Tcl_NewDoubleObj(value)); }
+Obj Obj::list(const std::vector<Obj>& items) {
+    Obj result(Tcl_NewListObj(0, nullptr));
+    for (const Obj& item : items) Tcl_ListObjAppendElement(nullptr, result.get(), item.get());
+    return result;
+}
+
+// ---- Interp ----
+
+struct Interp::Command {
+    Callback callback;
+};
+
+namespace {
+
+int run_command(ClientData data, Tcl_Interp* interp, int, Tcl_Obj* const[]) {
+    auto* callback = static_cast<Callback*>(data);
+    try {
+        (*callback)();
+    } catch (const std::exception& error) {
+        logger::error("Action failed", {error.what()});
+    } catch (...) {
+        logger::error("Action failed", {"unknown exception"});
+    }
+    Tcl_ResetResult(interp);
+    return TCL_OK;
+}
+
+// Tk calls this for errors raised from event handlers; it replaces Tk's error dialog.
+int background_error(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    std::string message = objc > 1 ? from_tcl_utf8(Tcl_GetString(objv[1])) : "";
+    logger::error("Background error", {message});
+    Tcl_ResetResult(interp);
+    return TCL_OK;
+}
+
+Error error_of(Tcl_Interp* interp) {
+    return Error(from_tcl_utf8(Tcl_GetStringResult(interp)));
+}
+
+}  // namespace
+
+Interp::Interp() {
+    static bool found = false;
+    if (!found) {
+        Tcl_FindExecutable(nullptr);
+        found = true;
+    }
+    interp_ = Tcl_CreateInterp();
+    if (Tcl_Init(interp_) != TCL_OK || Tk_Init(interp_) != TCL_OK) {
+        Error error = error_of(interp_);
+        Tcl_DeleteInterp(interp_);
+        interp_ = nullptr;
+        throw error;
+    }
+    // On X11, `send` lets any client of the display run code in this process.
+    call({"rename", "send", ""});
+    Tcl_CreateObjCommand(interp_, "::user_context_background_error", background_error, nullptr,
+                         nullptr);
+    call({"interp", "bgerror", "", "::user_context_background_error"});
+}
+
+Interp::~Interp() {
+    if (!interp_) return;
+    if (main_window_exists()) Tcl_EvalEx(interp_, "destroy .", -1, TCL_EVAL_GLOBAL);
+    Tcl_DeleteInterp(interp_);
+}
+
+Obj Interp::call(const Words& words) {
+    std::vector<Tcl_Obj*> objv;
+    objv.reserve(words.size());
+    for (const Word& word : words) objv.push_back(word.obj().get());
+    // The words hold their references for the whole call.
+    if (Tcl_EvalObjv(interp_, static_cast<int>(objv.size()), objv.data(), TCL_EVAL_GLOBAL) !=
+        TCL_OK) {
+        throw error_of(interp_);
+    }
+    return Obj(Tcl_GetObjResult(interp_));
+}
+
+std::string Interp::text(const Words& words) { return text_of(call(words)); }
+
+long long Interp::integer(const Words& words) { return integer_of(call(words)); }
+
+std::string Interp::text_of(const Obj& obj) const {
+    int length = 0;
+    const char* bytes = Tcl_GetStringFromObj(obj.get(), &length);
+    return from_tcl_utf8(std::string_view(bytes, static_cast<std::size_t>(length)));
+}
+
+long long Interp::integer_of(const Obj& obj) const {
+    Tcl_WideInt value = 0;
+    if (Tcl_GetWideIntFromObj(interp_, obj.get(), &value) != TCL_OK) throw error_of(interp_);
+    return value;
+}
+
+std::vector<Obj> Interp::list_of(const Obj& obj) const {
+    int count = 0;
+    Tcl_Obj** items = nullptr;
+    if (Tcl_ListObjGetElements(interp_, obj.get(), &count, &items) != TCL_OK) {
+        throw error_of(interp_);
+    }
+    return std::vector<Obj>(items, items + count);
+}
+
+std::string Interp::command(Callback callback) {
+    auto command = std::make_unique<Command>(Command{std::move(callback)});
+    std::string name = "::user_context_cmd" + std::to_string(commands_.size());
+    Tcl_CreateObjCommand(interp_, name.c_str(), run_command, &command->callback, nullptr);
+    commands_.push_back(std::move(command));
+    return name;
+}
+
+std::string Interp::child_path(std::string_view parent) {
+    std::string path(parent == "." ? "" : parent);
+    path += ".w";
+    path += std::to_string(next_path_++);
+    return path;
+}
+
+void Interp::update() { call({"update"}); }
+
+void Interp::do_one_event() { Tcl_DoOneEvent(TCL_ALL_EVENTS); }
+
+bool Interp::main_window_exists() const { return Tk_GetNumMainWindows() > 0; }
+
+void Interp::set_var(const std::string& name, std::string_view value) {
+    Obj text = Obj::text(value);
+    if (!Tcl_SetVar2Ex(interp_, name.c_str(), nullptr, text.get(), TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG)) {
+        throw error_of(interp_);
+    }
+}
+
+std::string Interp::get_var(const std::string& name) {
+    Tcl_Obj* value = Tcl_GetVar2Ex(interp_, name.c_str(), nullptr, TCL_GLOBAL_ONLY);
+    return value ? text_of(Obj(value)) : std::string();
+}
+
+// ---- TextVar ----
+
+TextVar::TextVar(Interp& interp, std::string_view initial) : interp_(&interp) {
+    static std::uint64_t counter = 0;
+    name_ = "::user_context_var" + std::to_string(counter++);
+    interp.set_var(name_, initial);
+}
+
+}  // namespace tk

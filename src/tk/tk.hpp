@@ -1,0 +1,134 @@
+// The C++ binding of Tcl/Tk. Nothing else in the program includes tcl.h or tk.h.
+//
+// Every toolkit call is one Tcl_EvalObjv with one object per word, so a value from the
+// description is always a single word and never script text. Strings cross the boundary as
+// standard UTF-8 on our side and Tcl's modified UTF-8 on its side.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct Tcl_Obj;
+struct Tcl_Interp;
+
+namespace tk {
+
+// A Tcl error, carrying Tcl's own message.
+class Error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Standard UTF-8 to Tcl's modified form (NUL as C0 80, characters above U+FFFF as two
+// encoded surrogates) and back.
+std::string to_tcl_utf8(std::string_view utf8);
+std::string from_tcl_utf8(std::string_view tcl);
+
+// An owned reference to a Tcl object.
+class Obj {
+public:
+    Obj() = default;
+    explicit Obj(Tcl_Obj* obj);  // takes a new reference
+    Obj(const Obj& other);
+    Obj(Obj&& other) noexcept;
+    Obj& operator=(Obj other) noexcept;
+    ~Obj();
+
+    static Obj text(std::string_view utf8);
+    static Obj integer(long long value);
+    static Obj real(double value);
+    static Obj list(const std::vector<Obj>& items);
+
+    Tcl_Obj* get() const { return obj_; }
+    explicit operator bool() const { return obj_ != nullptr; }
+
+private:
+    Tcl_Obj* obj_ = nullptr;
+};
+
+// One word of a command: text, a number or an object already made.
+class Word {
+public:
+    Word(const char* text) : obj_(Obj::text(text)) {}
+    Word(std::string_view text) : obj_(Obj::text(text)) {}
+    Word(const std::string& text) : obj_(Obj::text(text)) {}
+    Word(int value) : obj_(Obj::integer(value)) {}
+    Word(long value) : obj_(Obj::integer(value)) {}
+    Word(long long value) : obj_(Obj::integer(value)) {}
+    Word(double value) : obj_(Obj::real(value)) {}
+    Word(Obj obj) : obj_(std::move(obj)) {}
+    const Obj& obj() const { return obj_; }
+
+private:
+    Obj obj_;
+};
+
+using Words = std::vector<Word>;
+using Callback = std::function<void()>;
+
+// The interpreter with Tk loaded. One per process in the program; tests make them in turn.
+class Interp {
+public:
+    // Creates the interpreter and loads Tk; throws Error when the display can't be opened.
+    // Logs background errors through `report` instead of showing Tk's error dialog.
+    Interp();
+    ~Interp();
+    Interp(const Interp&) = delete;
+    Interp& operator=(const Interp&) = delete;
+
+    // Runs one command; returns its result or throws Error.
+    Obj call(const Words& words);
+    std::string text(const Words& words);
+    long long integer(const Words& words);
+
+    std::string text_of(const Obj& obj) const;
+    long long integer_of(const Obj& obj) const;
+    std::vector<Obj> list_of(const Obj& obj) const;
+
+    // Registers `callback` as a new Tcl command and returns its name. Exceptions from the
+    // callback are logged and never reach Tcl.
+    std::string command(Callback callback);
+
+    // A fresh widget path under `parent` (".", ".w3", ...).
+    std::string child_path(std::string_view parent);
+
+    // Lets Tk handle every pending event and idle task, without waiting.
+    void update();
+    // Handles one event, waiting for it.
+    void do_one_event();
+    // Whether the main window still exists (it is gone once the window manager closed it).
+    bool main_window_exists() const;
+
+    void set_var(const std::string& name, std::string_view value);
+    std::string get_var(const std::string& name);
+
+    Tcl_Interp* raw() const { return interp_; }
+
+private:
+    struct Command;
+    Tcl_Interp* interp_ = nullptr;
+    std::vector<std::unique_ptr<Command>> commands_;
+    std::uint64_t next_path_ = 0;
+};
+
+// A named Tcl variable holding a text, such as an entry's live text. It can be read after the
+// window has been destroyed, since the interpreter lives on.
+class TextVar {
+public:
+    TextVar(Interp& interp, std::string_view initial);
+    const std::string& name() const { return name_; }
+    std::string get() const { return interp_->get_var(name_); }
+    void set(std::string_view value) const { interp_->set_var(name_, value); }
+
+private:
+    Interp* interp_;
+    std::string name_;
+};
+
+}  // namespace tk

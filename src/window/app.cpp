@@ -1,0 +1,137 @@
+#include "window/app.hpp"
+
+#include "driver/keys.hpp"
+#include "driver/log.hpp"
+
+namespace {
+
+// The X protocol carries window sizes in 16 bits.
+constexpr long long LARGEST_WINDOW_SIZE = 32767;
+
+long long configured_size(const Json& description, std::string_view key, long long fallback) {
+    return read_whole_number(description, key, Default::where_unset, 1, LARGEST_WINDOW_SIZE)
+        .value_or(fallback);
+}
+
+}  // namespace
+
+App::App(Json description) : data(std::move(description)) {
+    row_images.clear();
+    interp = std::make_unique<tk::Interp>();
+    root = ".";
+    window_height = configured_size(data, "window_height", DEFAULT_WINDOW_HEIGHT);
+    window_width = configured_size(data, "window_width", DEFAULT_WINDOW_WIDTH);
+    const Json& options = read_object(data, "options", Default::where_absent);
+
+    tcl({"wm", "geometry", root, std::to_string(window_width) + "x" + std::to_string(window_height)});
+    tcl({root, "configure", "-background", "white"});
+    process_pending_events();
+
+    correct_vertical_position();
+    set_window_icon();
+
+    tcl({"wm", "title", root, read_string(data, "title", Default::where_absent).value_or("VORQ")});
+    create_style(options);
+
+    canvas = interp->child_path(root);
+    // No focus highlight: the canvas never takes the focus, and the ring would frame the dialog.
+    tcl({"canvas", canvas, "-background", "white", "-highlightthickness", 0});
+    if (is_set(find_key(options, "v_scrollbar"))) {
+        vertical_scrollbar = interp->child_path(root);
+        tcl({"scrollbar", *vertical_scrollbar, "-orient", "vertical", "-command",
+             tk::Obj::list({tk::Obj::text(canvas), tk::Obj::text("yview")})});
+        tcl({canvas, "configure", "-yscrollcommand",
+             tk::Obj::list({tk::Obj::text(*vertical_scrollbar), tk::Obj::text("set")})});
+        tcl({"pack", *vertical_scrollbar, "-side", "right", "-fill", "y"});
+    }
+    if (is_set(find_key(options, "h_scrollbar"))) {
+        horizontal_scrollbar = interp->child_path(root);
+        tcl({"scrollbar", *horizontal_scrollbar, "-orient", "horizontal", "-command",
+             tk::Obj::list({tk::Obj::text(canvas), tk::Obj::text("xview")})});
+        tcl({canvas, "configure", "-xscrollcommand",
+             tk::Obj::list({tk::Obj::text(*horizontal_scrollbar), tk::Obj::text("set")})});
+        tcl({"pack", *horizontal_scrollbar, "-side", "bottom", "-fill", "x"});
+    }
+    tcl({"pack", canvas, "-side", "left", "-fill", "both", "-expand", 1});
+
+    topframe = interp->child_path(canvas);
+    tcl({"ttk::frame", topframe});
+    tcl({canvas, "create", "window", 0, 0, "-window", topframe, "-anchor", "nw"});
+    std::string on_resize = interp->command([this] {
+        tcl({canvas, "configure", "-scrollregion", tcl({canvas, "bbox", "all"})});
+    });
+    tcl({"bind", topframe, "<Configure>", on_resize});
+
+    status_label_text = std::make_unique<tk::TextVar>(
+        *interp,
+        read_string(data, "status_label", Default::where_absent).value_or("VORQ UI Dialog"));
+    status_label = interp->child_path(canvas);
+    tcl({"ttk::label", status_label, "-textvariable", status_label_text->name(), "-style",
+         "Small.TLabel"});
+    tcl({"pack", status_label, "-in", canvas, "-side", "bottom", "-anchor", "w", "-padx", 20,
+         "-ipady", 5});
+    process_pending_events();
+
+    apply_window_attributes(options);
+}
+
+void App::run() {
+    init_data_panel();
+    hide_scrollbar_if_not_required();
+    while (!quit_requested_ && interp->main_window_exists()) interp->do_one_event();
+    logger::info("mainloop finished");
+}
+
+void App::hide_scrollbar_if_not_required() {
+    auto size = [this](const std::string& widget, const char* which) {
+        return interp->integer({"winfo", which, widget});
+    };
+    logger::info("topframe: " + std::to_string(size(topframe, "height")) + ", " +
+                 std::to_string(size(topframe, "width")));
+    logger::info("canvas: " + std::to_string(size(canvas, "height")) + ", " +
+                 std::to_string(size(canvas, "width")));
+    if (vertical_scrollbar && size(topframe, "height") < size(canvas, "height")) {
+        tcl({"pack", "forget", *vertical_scrollbar});
+        logger::info("vertical_scrollbar forget");
+        process_pending_events();
+    }
+    if (horizontal_scrollbar && size(topframe, "width") < size(canvas, "width")) {
+        tcl({"pack", "forget", *horizontal_scrollbar});
+        logger::info("horizontal_scrollbar forget");
+        process_pending_events();
+    }
+}
+
+void App::quit() {
+    logger::info("calling quit");
+    quit_requested_ = true;
+    logger::info("Quit called");
+    process_pending_events();
+    logger::info("quit from thread finished");
+}
+
+void App::update_status_label(std::string_view s) {
+    status_label_text->set(s);
+    process_pending_events();
+}
+
+bool App::is_known_colour(const std::string& colour, std::string_view key) {
+    try {
+        tcl({"winfo", "rgb", root, colour});
+        return true;
+    } catch (const tk::Error& error) {
+        log_invalid(key, Json(colour), "a colour", {error.what()});
+        return false;
+    }
+}
+
+bool App::configure_option(const std::string& widget, std::string_view option, tk::Word value,
+                           std::string_view key, const Json& shown) {
+    try {
+        tcl({widget, "configure", option, std::move(value)});
+        return true;
+    } catch (const tk::Error& error) {
+        log_invalid(key, shown, "a value the toolkit takes", {error.what()});
+        return false;
+    }
+}

@@ -1,0 +1,100 @@
+// The dialog window: one object that holds the main window, every widget and all dialog state.
+// Its operations live in the file of the part of the program that owns them: construction,
+// run and quit in window/app.cpp, create_style in window/style.cpp, the content in content/,
+// write_answer_file in driver/answer_file.cpp.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/answer_record.hpp"
+#include "driver/json.hpp"
+#include "tk/tk.hpp"
+
+enum class Kind;
+
+class App {
+public:
+    static constexpr long long DEFAULT_WINDOW_WIDTH = 720;
+    static constexpr long long DEFAULT_WINDOW_HEIGHT = 850;
+    static constexpr long long SPACE_LEFT = 50;
+
+    // Builds the window on screen, with an empty content frame. Throws tk::Error when the
+    // display can't be opened.
+    explicit App(Json description);
+
+    void run();
+    void quit();
+    void hide_scrollbar_if_not_required();
+    void update_status_label(std::string_view s);
+
+    void create_style(const Json& options);
+
+    void init_data_panel();
+    void add_elements(const std::string& panel, const Json& elements, bool horizontal = false);
+
+    void help_connection_test();
+    void reboot_now_action(const Json& timeout);
+
+    void write_answer_file();
+
+    // The answer record and the input values exist before the window and outlive its widgets.
+    AnswerRecord answer_dict;
+    OrderedRecord<std::shared_ptr<tk::TextVar>> text_vars;
+
+    Json data;
+    std::vector<std::string> row_images;  // names of the Tk images that image elements show
+    std::unique_ptr<tk::Interp> interp;
+    std::string root;
+    long long window_height = DEFAULT_WINDOW_HEIGHT;
+    long long window_width = DEFAULT_WINDOW_WIDTH;
+    std::string canvas;
+    std::optional<std::string> vertical_scrollbar;
+    std::optional<std::string> horizontal_scrollbar;
+    std::string topframe;
+    std::unique_ptr<tk::TextVar> status_label_text;
+    std::string status_label;
+    std::string data_panel;
+
+    // Runs one toolkit command (a shorthand for interp->call).
+    tk::Obj tcl(const tk::Words& words) { return interp->call(words); }
+    // Lets the toolkit handle every pending event and idle task.
+    void process_pending_events() { interp->update(); }
+
+private:
+    using Builder = void (App::*)(const std::string& panel, const Json& element,
+                                  const Json& options, int index, bool horizontal);
+    struct KindBuilder {
+        std::string_view type;
+        Builder build;
+    };
+    static const KindBuilder BUILDERS[];
+
+    void build_element(const std::string& panel, const Json& element, int index,
+                       bool horizontal);
+    void build_text(const std::string& panel, const Json& element, const Json& options, int index,
+                    bool horizontal);
+    void build_unknown(const std::string& panel, const Json& element, const Json& options,
+                       int index, bool horizontal);
+
+    // A label in "Small.TLabel" that stands where an element can't be shown.
+    void add_failure_label(const std::string& panel, std::string_view text, Kind kind, int index,
+                           bool horizontal);
+    // Places a widget on its panel's grid by the grid rules.
+    void place(const std::string& widget, Kind kind, int index, bool horizontal);
+    // Sets one widget option from the description; a value Tk refuses is logged and skipped.
+    bool configure_option(const std::string& widget, std::string_view option, tk::Word value,
+                          std::string_view key, const Json& shown);
+    // Whether Tk knows `colour`; an unknown one is logged under `key`.
+    bool is_known_colour(const std::string& colour, std::string_view key);
+
+    // Vertical placement correction, window icon and window attributes.
+    void correct_vertical_position();
+    void set_window_icon();
+    void apply_window_attributes(const Json& options);
+
+    bool quit_requested_ = false;
+};
