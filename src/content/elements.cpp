@@ -8,6 +8,12 @@
 // The builders by element kind, matched exactly and in this order.
 const App::KindBuilder App::BUILDERS[] = {
     {"text", &App::build_text},
+    {"button", &App::build_button},
+    {"image", &App::build_image},
+    {"horizontal", &App::build_horizontal},
+    {"vertical", &App::build_vertical},
+    {"horizontal_layout", &App::build_horizontal_layout},
+    {"input", &App::build_input},
 };
 
 void App::init_data_panel() {

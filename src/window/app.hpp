@@ -79,6 +79,18 @@ private:
                     bool horizontal);
     void build_unknown(const std::string& panel, const Json& element, const Json& options,
                        int index, bool horizontal);
+    void build_button(const std::string& panel, const Json& element, const Json& options,
+                      int index, bool horizontal);
+    void build_image(const std::string& panel, const Json& element, const Json& options,
+                     int index, bool horizontal);
+    void build_horizontal(const std::string& panel, const Json& element, const Json& options,
+                          int index, bool horizontal);
+    void build_vertical(const std::string& panel, const Json& element, const Json& options,
+                        int index, bool horizontal);
+    void build_horizontal_layout(const std::string& panel, const Json& element,
+                                 const Json& options, int index, bool horizontal);
+    void build_input(const std::string& panel, const Json& element, const Json& options,
+                     int index, bool horizontal);
 
     // A label in "Small.TLabel" that stands where an element can't be shown.
     void add_failure_label(const std::string& panel, std::string_view text, Kind kind, int index,
