@@ -24,6 +24,7 @@ void App::init_data_panel() {
     tcl({"pack", data_panel, "-side", "top", "-fill", "x", "-padx",
          tk::Obj::list({tk::Obj::integer(SPACE_LEFT), tk::Obj::integer(SPACE_LEFT)}), "-pady", 0});
     process_pending_events();
+    if (!interp->main_window_exists()) return;  // closed while it was laid out
     logger::info("topframe: " + interp->text({"winfo", "height", topframe}) + ", " +
                  interp->text({"winfo", "width", topframe}));
 }

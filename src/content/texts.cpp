@@ -45,6 +45,12 @@ std::optional<long long> wrap_length_of(const Json& options) {
     return std::nullopt;
 }
 
+// Whole pixels as integers, so that Tk reports 10 and not 10.0.
+tk::Word pixels(double amount) {
+    if (amount == std::trunc(amount)) return static_cast<long long>(amount);
+    return amount;
+}
+
 }  // namespace
 
 void App::build_text(const std::string& panel, const Json& element, const Json& options,
@@ -86,6 +92,6 @@ void App::build_text(const std::string& panel, const Json& element, const Json& 
         }
     }
     if (padding && *padding != 0) {
-        configure_option(label, "-padding", *padding, "padding", Json(*padding));
+        configure_option(label, "-padding", pixels(*padding), "padding", Json(*padding));
     }
 }

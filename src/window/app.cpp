@@ -83,6 +83,8 @@ void App::run() {
 }
 
 void App::hide_scrollbar_if_not_required() {
+    // The user may have closed the window while the content was laid out.
+    if (!interp->main_window_exists()) return;
     auto size = [this](const std::string& widget, const char* which) {
         return interp->integer({"winfo", which, widget});
     };

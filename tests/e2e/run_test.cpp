@@ -1,0 +1,159 @@
+// A whole run of the built program: description or fallback, the window, its end through the
+// window manager, the answer file and the exit status.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/files.hpp"
+#include "support/program.hpp"
+#include "support/x_server.hpp"
+#include "support/x_tools.hpp"
+
+namespace {
+
+using support::Program;
+using support::TempDir;
+
+class Run : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        server_ = new support::XServer(support::XServerOptions{.window_manager = true});
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+
+    Program start(std::map<std::string, std::string> env = {}) {
+        return Program(support::ProgramOptions{
+            .working_dir = dir_.path(), .display = server_->display(), .env = std::move(env)});
+    }
+
+    // Closes the window through the window manager's protocol and waits for the program.
+    int close_window(Program& program, const std::string& title) {
+        EXPECT_TRUE(program.wait_for_log_line("INFO:root:canvas: "));
+        EXPECT_TRUE(support::wait_for_window(title, server_->display()));
+        EXPECT_TRUE(support::wmctrl({"-c", title}, server_->display()).ok());
+        return program.wait_exit();
+    }
+
+    static support::XServer* server_;
+    TempDir dir_;
+};
+
+support::XServer* Run::server_ = nullptr;
+
+std::vector<std::string> without_details(const std::vector<std::string>& lines) {
+    std::vector<std::string> kept;
+    for (const std::string& line : lines) {
+        if (line.rfind("  ", 0) != 0) kept.push_back(line);
+    }
+    return kept;
+}
+
+TEST_F(Run, FallbackWhenThereIsNoDescription) {
+    Program program = start();
+    ASSERT_TRUE(program.wait_for_log_line("INFO:root:canvas: "));
+    auto window = support::wait_for_window("VORQ", server_->display());
+    ASSERT_TRUE(window);
+    auto geometry = support::window_geometry(*window, server_->display());
+    ASSERT_TRUE(geometry);
+    EXPECT_EQ(geometry->width, 720);
+    EXPECT_EQ(geometry->height, 850);
+    EXPECT_EQ(close_window(program, "VORQ"), 0);
+
+    const std::string path = (dir_.path() / "user_context_data.json").string();
+    std::vector<std::string> lines = program.log_lines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "INFO:root:main");
+    EXPECT_EQ(lines[1], "ERROR:root:Unable to load user_context_data " + path);
+    EXPECT_EQ(lines[2].rfind("  No such file or directory", 0), 0u) << lines[2];
+    std::vector<std::string> tail(lines.end() - 3, lines.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"INFO:root:mainloop finished", "INFO:root:{}",
+                                              "INFO:root:main finished"}));
+    EXPECT_EQ(dir_.read("answer.json"), "{}");
+}
+
+TEST_F(Run, DescriptionShownAndEarlierAnswerReplaced) {
+    dir_.write("user_context_data.json",
+               R"({"title": "Greeting", "window_width": 500, "window_height": 400,
+                   "status_label": "Ready", "elements": [{"type": "text", "text": "Hello"}]})");
+    dir_.write("answer.json", R"({"old": "answer"})");
+    Program program = start();
+    ASSERT_TRUE(program.wait_for_log_line("INFO:root:canvas: "));
+    auto window = support::wait_for_window("Greeting", server_->display());
+    ASSERT_TRUE(window);
+    auto geometry = support::window_geometry(*window, server_->display());
+    ASSERT_TRUE(geometry);
+    EXPECT_EQ(geometry->width, 500);
+    EXPECT_EQ(geometry->height, 400);
+    // The earlier run's answer stays until this run's first write.
+    EXPECT_EQ(dir_.read("answer.json"), R"({"old": "answer"})");
+    EXPECT_EQ(close_window(program, "Greeting"), 0);
+    EXPECT_EQ(dir_.read("answer.json"), "{}");
+    for (const std::string& line : program.log_lines()) {
+        EXPECT_EQ(line.rfind("ERROR", 0), std::string::npos) << line;
+    }
+}
+
+TEST_F(Run, UnwritableAnswerFileIsLoggedAndTheRunEndsNormally) {
+    dir_.write("user_context_data.json", "{}");
+    std::filesystem::create_directory(dir_ / "answer.json");
+    Program program = start();
+    EXPECT_EQ(close_window(program, "VORQ"), 0);
+    std::vector<std::string> lines = without_details(program.log_lines());
+    std::vector<std::string> tail(lines.end() - 3, lines.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"INFO:root:{}",
+                                              "ERROR:root:Unable to write answer file",
+                                              "INFO:root:main finished"}));
+}
+
+struct ConformanceCase {
+    const char* file;
+    bool read;
+};
+
+class Conformance : public Run, public testing::WithParamInterface<ConformanceCase> {};
+
+TEST_P(Conformance, ReadOrFallBackAndAlwaysAnswer) {
+    const ConformanceCase& c = GetParam();
+    dir_.copy_in(std::filesystem::path(CONFORMANCE_DIR) / "json/test_parsing" / c.file,
+                 "user_context_data.json");
+    Program program = start();
+    EXPECT_EQ(close_window(program, "VORQ"), 0);
+    bool fell_back = program.log_text().find("ERROR:root:Unable to load user_context_data") !=
+                     std::string::npos;
+    EXPECT_EQ(fell_back, !c.read);
+    EXPECT_EQ(dir_.read("answer.json"), "{}");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Samples, Conformance,
+    testing::Values(ConformanceCase{"y_object_duplicated_key.json", true},
+                    ConformanceCase{"y_array_empty.json", true},
+                    ConformanceCase{"y_string_utf8.json", true},
+                    ConformanceCase{"n_structure_UTF8_BOM_no_data.json", false},
+                    ConformanceCase{"i_structure_UTF-8_BOM_empty_object.json", false},
+                    ConformanceCase{"n_number_NaN.json", false},
+                    ConformanceCase{"i_string_invalid_utf-8.json", false},
+                    ConformanceCase{"n_structure_100000_opening_arrays.json", false},
+                    ConformanceCase{"i_structure_500_nested_arrays.json", true}),
+    [](const testing::TestParamInfo<ConformanceCase>& info) {
+        std::string name = info.param.file;
+        for (char& c : name) {
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        }
+        return name;
+    });
+
+TEST(NoDisplay, ExitStatusTellsAndTheEmptyAnswerReplacesAnOldOne) {
+    TempDir dir;
+    dir.write("answer.json", R"({"old": "answer"})");
+    Program program(support::ProgramOptions{.working_dir = dir.path(), .display = ":31999"});
+    EXPECT_EQ(program.wait_exit(), 1);
+    EXPECT_NE(program.log_text().find("ERROR:root:Unable to open the dialog window"),
+              std::string::npos);
+    EXPECT_EQ(dir.read("answer.json"), "{}");
+}
+
+}  // namespace
