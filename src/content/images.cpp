@@ -13,7 +13,9 @@ namespace {
 
 // The element's index names its download file, so images at the same index in different
 // lists share one.
-std::string download_file(int index) { return "url" + std::to_string(index); }
+std::string download_file(int index) {
+    return "url" + std::to_string(index);
+}
 
 // Tcl reads a leading "~" as a home folder, but the path is relative to the current directory.
 std::string tcl_file_name(const std::string& file) {

@@ -34,8 +34,8 @@ void App::build_vertical(const std::string& panel, const Json&, const Json&, int
 void App::build_horizontal_layout(const std::string& panel, const Json& element, const Json&,
                                   int index, bool horizontal) {
     if (row_depth_ == MAX_ROW_DEPTH) {
-        const std::string message = "Unable to show a row nested deeper than " +
-                                    std::to_string(MAX_ROW_DEPTH) + " levels";
+        const std::string message =
+            "Unable to show a row nested deeper than " + std::to_string(MAX_ROW_DEPTH) + " levels";
         logger::error(message);
         add_failure_label(panel, message, Kind::failure, index, horizontal);
         return;

@@ -36,7 +36,7 @@ std::string system_error(const std::string& path) {
 // The download file, opened when the body's first bytes arrive: a request that fails before
 // that leaves a file of an earlier run untouched.
 class Target {
-public:
+  public:
     explicit Target(const std::string& path) : path_(path) {}
     Target(const Target&) = delete;
     Target& operator=(const Target&) = delete;
@@ -63,7 +63,7 @@ public:
 
     const std::string& error() const { return error_; }
 
-private:
+  private:
     bool open() {
         if (file_) return true;
         file_ = std::fopen(path_.c_str(), "wb");
