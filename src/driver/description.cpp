@@ -1,0 +1,50 @@
+#include "driver/description.hpp"
+
+#include <string_view>
+
+#include "platform/platform.hpp"
+
+namespace {
+
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";  // U+FEFF in UTF-8
+constexpr const char* FALLBACK_TEXT = "VORQ Agent UI started without configuration file";
+constexpr const char* BYTE_ORDER_MARK_DETAIL = "the file begins with a byte-order mark";
+
+}  // namespace
+
+std::optional<Json> read_description(const std::string& path, std::vector<std::string>& details) {
+    std::string error;
+    std::optional<std::string> bytes = platform::read_file(path, error);
+    if (!bytes) {
+        details = {error};
+        return std::nullopt;
+    }
+    // Checked before and after decoding: in a legacy code page the mark's bytes decode to
+    // other characters, and some encoding could decode other bytes to U+FEFF.
+    if (bytes->starts_with(BYTE_ORDER_MARK)) {
+        details = {BYTE_ORDER_MARK_DETAIL};
+        return std::nullopt;
+    }
+    std::optional<std::string> text = platform::decode_system_text(*bytes, error);
+    if (!text) {
+        details = {error};
+        return std::nullopt;
+    }
+    if (text->starts_with(BYTE_ORDER_MARK)) {
+        details = {BYTE_ORDER_MARK_DETAIL};
+        return std::nullopt;
+    }
+    std::optional<Json> description = parse_json(*text, error);
+    if (!description) details = {error};
+    return description;
+}
+
+Json fallback_description() {
+    Json text = Json::object();
+    text["type"] = "text";
+    text["text"] = FALLBACK_TEXT;
+    Json description = Json::object();
+    description["elements"] = Json::array();
+    description["elements"].push_back(std::move(text));
+    return description;
+}

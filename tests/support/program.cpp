@@ -1,0 +1,101 @@
+#include "support/program.hpp"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <sstream>
+#include <system_error>
+
+#include "support/wait.hpp"
+
+namespace fs = std::filesystem;
+
+namespace support {
+
+namespace {
+
+UniqueFd create_log(const fs::path& path) {
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (!fd) throw std::system_error(errno, std::generic_category(), path.string());
+    return fd;
+}
+
+Process start(const ProgramOptions& options, const fs::path& logs) {
+    SpawnOptions spawn{.argv = {options.program.string()}, .working_dir = options.working_dir};
+    spawn.argv.insert(spawn.argv.end(), options.args.begin(), options.args.end());
+    // Downloads in tests come from a loopback server, which a proxy set for the machine could
+    // not reach.
+    spawn.env["no_proxy"] = "127.0.0.1,localhost";
+    if (!options.display.empty()) spawn.env["DISPLAY"] = options.display;
+    if (!options.fakes_dir.empty()) spawn.env["PATH"] = path_with(options.fakes_dir);
+    for (const auto& [name, value] : options.env) spawn.env[name] = value;
+    const UniqueFd out = create_log(logs / "stdout");
+    const UniqueFd err = create_log(logs / "stderr");
+    spawn.stdout_fd = out.get();
+    spawn.stderr_fd = err.get();
+    return Process(spawn);
+}
+
+bool contains_line(const std::vector<std::string>& lines, std::string_view text) {
+    for (const auto& line : lines)
+        if (line.find(text) != std::string::npos) return true;
+    return false;
+}
+
+}  // namespace
+
+std::string path_with(const fs::path& dir) {
+    const char* path = std::getenv("PATH");
+    return dir.string() + ":" + (path != nullptr ? path : "/usr/bin:/bin");
+}
+
+Program::Program(const ProgramOptions& options) : process_(start(options, logs_.path())) {}
+
+::testing::AssertionResult Program::wait_for_log_line(std::string_view text,
+                                                      std::chrono::milliseconds timeout) {
+    bool ended = false;
+    const bool found = wait_until(
+        [&] {
+            // Read the log after looking at the process, so that a line printed just before the
+            // end is still seen.
+            ended = !running();
+            return contains_line(log_lines(), text) || ended;
+        },
+        timeout);
+    if (found && contains_line(log_lines(), text)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "no log line containing \"" << text << "\" "
+           << (ended ? "before the program ended"
+                     : "within " + std::to_string(timeout.count()) + " ms")
+           << report();
+}
+
+int Program::wait_exit(std::chrono::milliseconds timeout) {
+    if (auto status = process_.wait_for(timeout)) return *status;
+    process_.stop(SIGKILL);
+    ADD_FAILURE() << "the program did not end within " << timeout.count() << " ms" << report();
+    return -1;
+}
+
+std::vector<std::string> Program::log_lines() const {
+    std::vector<std::string> lines;
+    std::istringstream text(log_text());
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    return lines;
+}
+
+std::string Program::log_text() const {
+    return read_file(stdout_path());
+}
+
+std::string Program::error_text() const {
+    return read_file(stderr_path());
+}
+
+std::string Program::report() const {
+    return "\n--- standard output ---\n" + log_text() + "--- standard error ---\n" + error_text();
+}
+
+}  // namespace support

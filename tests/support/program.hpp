@@ -1,0 +1,60 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/files.hpp"
+#include "support/process.hpp"
+
+namespace support {
+
+struct ProgramOptions {
+    std::filesystem::path working_dir;       // required: where the program runs
+    std::string display;                     // DISPLAY for the program; empty: the test's
+    std::filesystem::path fakes_dir;         // put in front of PATH when not empty
+    std::map<std::string, std::string> env;  // further variables, set last
+    std::filesystem::path program = PROGRAM_PATH;
+    std::vector<std::string> args;
+};
+
+// PATH with `dir` in front of the test's own.
+std::string path_with(const std::filesystem::path& dir);
+
+// The program under test, started at construction with posix_spawn (no shell), its standard
+// output and error going to files of their own (not in the working folder, which the program
+// owns). The destructor ends it if it still runs and reaps it.
+class Program {
+  public:
+    explicit Program(const ProgramOptions& options);
+
+    // Polls the standard output until a line contains `text`; fails at once when the program
+    // has ended without printing it. The failure message carries the log.
+    ::testing::AssertionResult wait_for_log_line(
+        std::string_view text, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // The exit status (exit code, or 128 + signal). A program still running after `timeout` is
+    // killed, the test fails, and the result is -1.
+    int wait_exit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    bool running() { return !process_.poll().has_value(); }
+    pid_t pid() const { return process_.pid(); }
+
+    std::vector<std::string> log_lines() const;  // standard output, one entry per line
+    std::string log_text() const;                // standard output as written
+    std::string error_text() const;              // standard error as written
+    std::filesystem::path stdout_path() const { return logs_ / "stdout"; }
+    std::filesystem::path stderr_path() const { return logs_ / "stderr"; }
+
+  private:
+    std::string report() const;
+
+    TempDir logs_;
+    Process process_;
+};
+
+}  // namespace support

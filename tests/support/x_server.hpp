@@ -1,0 +1,43 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+
+#include "support/process.hpp"
+
+namespace support {
+
+struct XServerOptions {
+    int width = 1920;
+    int height = 1080;
+    bool window_manager = false;  // openbox, ready once the constructor returns
+};
+
+// A private Xvfb on a display number that Xvfb picks itself, optionally with openbox. The
+// destructor stops both and reaps them; when the test process dies instead, the servers get
+// SIGTERM from the kernel. Throws std::runtime_error when a server does not come up.
+class XServer {
+  public:
+    explicit XServer(XServerOptions options = {});
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+    ~XServer();
+
+    const std::string& display() const { return display_; }  // ":N"
+    const XServerOptions& options() const { return options_; }
+    pid_t server_pid() const { return xvfb_->pid(); }
+    std::optional<pid_t> window_manager_pid() const;
+
+  private:
+    void start_xvfb();
+    void start_window_manager();
+
+    XServerOptions options_;
+    std::string display_;
+    std::optional<Process> xvfb_;
+    std::optional<Process> openbox_;
+};
+
+}  // namespace support

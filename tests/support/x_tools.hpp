@@ -1,0 +1,47 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace support {
+
+struct ToolResult {
+    int status = -1;  // exit code, 128 + signal, or -1 when it was stopped for taking too long
+    std::string out;
+    std::string err;
+    bool ok() const { return status == 0; }
+};
+
+// Runs `argv` (argv[0] looked up in PATH, no shell) against `display` and collects its output. An
+// empty display leaves the test's own DISPLAY in place. A tool that outlives `timeout` is killed
+// and fails the test.
+ToolResult run_tool(const std::vector<std::string>& argv, const std::string& display = {},
+                    std::chrono::milliseconds timeout = std::chrono::seconds(10));
+ToolResult xdotool(const std::vector<std::string>& args, const std::string& display = {});
+ToolResult wmctrl(const std::vector<std::string>& args, const std::string& display = {});
+ToolResult xprop(const std::vector<std::string>& args, const std::string& display = {});
+
+// The id (decimal, as xdotool, wmctrl -i and xprop -id take it) of a viewable window whose title
+// is exactly `title` (letter case aside, as xdotool matches).
+std::optional<std::string> find_window(const std::string& title, const std::string& display = {});
+std::optional<std::string> wait_for_window(
+    const std::string& title, const std::string& display = {},
+    std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+// Position of the window's own area on the screen (without the window manager's frame) and
+// its size.
+struct Geometry {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+std::optional<Geometry> window_geometry(const std::string& window, const std::string& display = {});
+
+// Saves the whole screen as an image (the format from the file name), for looking at a failure.
+bool save_screenshot(const std::filesystem::path& path, const std::string& display = {});
+
+}  // namespace support

@@ -1,0 +1,388 @@
+#include "driver/json.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/files.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Reads each request line and prints what Python's json.dumps writes for it: "v" + a JSON
+// text, "r" + a JSON array of [key, value] pairs taken as a dict, "f" + the path of a file.
+constexpr const char* PYTHON_DUMPS = R"(import json, sys
+for line in sys.stdin.buffer.read().decode("utf-8").split("\n")[:-1]:
+    kind, text = line[0], line[1:]
+    if kind == "f":
+        with open(text, "rb") as f:
+            value = json.loads(f.read())
+    else:
+        value = json.loads(text)
+        if kind == "r":
+            value = dict(value)
+    print(json.dumps(value))
+)";
+
+// Python's answer to each request, one line each, in order.
+std::vector<std::string> python_dumps(const std::vector<std::string>& requests) {
+    const support::TempDir folder;
+    std::string input;
+    for (const std::string& request : requests) input += request + "\n";
+    const std::string command = "python3 '" + folder.write("dumps.py", PYTHON_DUMPS).string() +
+                                "' < '" + folder.write("requests.txt", input).string() + "'";
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        std::size_t got;
+        while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
+        pclose(pipe);
+    }
+    std::vector<std::string> lines;
+    std::istringstream stream(output);
+    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    return lines;
+}
+
+Json parse(const std::string& text) {
+    std::string error;
+    std::optional<Json> value = parse_json(text, error);
+    EXPECT_TRUE(value) << text.substr(0, 200) << ": " << error;
+    return value ? std::move(*value) : Json();
+}
+
+std::vector<std::pair<Json, Json>> record_of(const Json& pairs) {
+    std::vector<std::pair<Json, Json>> record;
+    for (const Json& pair : pairs) record.emplace_back(deep_copy(pair[0]), deep_copy(pair[1]));
+    return record;
+}
+
+std::string nested(std::size_t depth, const std::string& open, const std::string& inner,
+                   const std::string& close) {
+    std::string text;
+    text.reserve(depth * (open.size() + close.size()) + inner.size());
+    for (std::size_t i = 0; i < depth; ++i) text += open;
+    text += inner;
+    for (std::size_t i = 0; i < depth; ++i) text += close;
+    return text;
+}
+
+// Values as a description holds them, in JSON source form; each is read by parse_json and by
+// Python, and both write it back.
+const std::vector<std::string> VALUE_CASES = {
+    R"("plain")",
+    R"("")",
+    R"("\"quoted\" and back\\slash")",
+    R"("\b\f\n\r\t")",
+    R"("\u0000 \u0001 \u001f \u007f \u0080 \u009f")",
+    R"("a/b \/ c")",
+    "\"caf\xC3\xA9 \xE2\x82\xAC \xEF\xBF\xBF \xE2\x80\xA8\"",
+    "\"\xF0\x9F\x98\x80 \\ud83d\\ude00 \xF4\x8F\xBF\xBF\"",
+    R"("~ \u00e9")",
+    "0",
+    "-0",
+    "-1",
+    "42",
+    "-9223372036854775808",
+    "9223372036854775807",
+    "18446744073709551615",
+    "18446744073709551616",
+    "-9223372036854775809",
+    "123456789012345678901234567890",
+    "-123456789012345678901234567890",
+    "1e-4",
+    "0.0001",
+    "9.999e-5",
+    "1e-5",
+    "1e15",
+    "1e16",
+    "9999999999999998.0",
+    "123456789012345.6",
+    "1234567890123456.7",
+    "0.1",
+    "0.5",
+    "30.0",
+    "2.5",
+    "1E2",
+    "0.5e1",
+    "-1.25e-7",
+    "1.5e300",
+    "1e22",
+    "12345678901234567890.0",
+    "5e-324",
+    "1e-400",
+    "1.7976931348623157e308",
+    "-0.0",
+    "true",
+    "false",
+    "null",
+    "[]",
+    "{}",
+    "[[], {}, [[]]]",
+    R"([1, "two", 3.0, null, true, false])",
+    R"({"a": {"b": [1, {"c": null}]}, "d": []})",
+    R"({"z": 1, "a": 2, "m": 3})",
+    R"({"a": 1, "b": 2, "a": 3})",
+    R"({"a": {"x": 1}, "b": 0, "a": [2]})",
+    R"({"caf\u00e9": "\ud83d\ude00", "": ""})",
+};
+
+// Answer records as [key, value] pairs; the keys need not be strings.
+const std::vector<std::string> RECORD_CASES = {
+    "[]",
+    R"([["submit", "click"]])",
+    R"([[null, "a"], [true, "b"], [false, "c"], [3, "d"], [2.5, "e"]])",
+    R"([[1e16, 1], [-7, 2], [123456789012345678901234567890, 3], [0.0001, 4]])",
+    R"([["cmd", "shutdown.exe -t 30 -r -f"], ["rebooting", true], ["timeout", 30]])",
+    R"([["k\u00e9\n", {"nested": [1, {"x": "\u007f"}]}]])",
+};
+
+TEST(AnswerText, WritesWhatPythonWrites) {
+    std::vector<std::string> requests;
+    for (const std::string& text : VALUE_CASES) requests.push_back("v" + text);
+    for (const std::string& text : RECORD_CASES) requests.push_back("r" + text);
+    const std::vector<std::string> expected = python_dumps(requests);
+    ASSERT_EQ(expected.size(), requests.size()) << "python3 did not answer every request";
+
+    for (std::size_t i = 0; i < VALUE_CASES.size(); ++i) {
+        SCOPED_TRACE(VALUE_CASES[i]);
+        EXPECT_EQ(to_answer_text(parse(VALUE_CASES[i])), expected[i]);
+    }
+    for (std::size_t i = 0; i < RECORD_CASES.size(); ++i) {
+        SCOPED_TRACE(RECORD_CASES[i]);
+        EXPECT_EQ(to_answer_text(record_of(parse(RECORD_CASES[i]))),
+                  expected[VALUE_CASES.size() + i]);
+    }
+}
+
+// Strings that reach the writer from elsewhere than the parser (typed text, for instance) may
+// hold encoded surrogates or broken UTF-8; they are written as Python writes such a string.
+TEST(AnswerText, DecodesStringsLeniently) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"\xED\xA0\x80", R"("\ud800")"},
+        {"\xED\xBF\xBF", R"("\udfff")"},
+        {"\xED\xA0\xBD\xED\xB8\x80", R"("\ud83d\ude00")"},
+        {"a\xFF"
+         "b",
+         R"("a\ufffdb")"},
+        {"\x80", R"("\ufffd")"},
+        {"\xE2\x82", R"("\ufffd")"},
+        {"\xE2\x82"
+         "A",
+         R"("\ufffdA")"},
+        {"\xC0\xAF", R"("\ufffd\ufffd")"},
+        {"\xE0\x80\x80", R"("\ufffd\ufffd\ufffd")"},
+        {"\xF4\x90\x80\x80", R"("\ufffd\ufffd\ufffd\ufffd")"},
+        {"\xF0\x9F\x98", R"("\ufffd")"},
+        {std::string("a\0b", 3), R"("a\u0000b")"},
+    };
+    for (const auto& [bytes, expected] : cases) {
+        SCOPED_TRACE(expected);
+        EXPECT_EQ(to_answer_text(Json(bytes)), expected);
+    }
+}
+
+// The parser refuses them, but a value made elsewhere is written as json.dumps writes it.
+TEST(AnswerText, WritesNonFiniteDoublesAsPythonDoes) {
+    const double infinity = std::numeric_limits<double>::infinity();
+    const Json values = {std::numeric_limits<double>::quiet_NaN(), infinity, -infinity};
+    EXPECT_EQ(to_answer_text(values), "[NaN, Infinity, -Infinity]");
+}
+
+TEST(AnswerText, WritesAnyDepth) {
+    constexpr std::size_t DEPTH = 100000;
+    const std::string arrays = nested(DEPTH, "[", "", "]");
+    EXPECT_EQ(to_answer_text(parse(arrays)), arrays);
+    EXPECT_EQ(to_answer_text(parse(nested(DEPTH, R"({"a":)", "1", "}"))),
+              nested(DEPTH, R"({"a": )", "1", "}"));
+    EXPECT_EQ(to_answer_text(parse(nested(DEPTH, "[0,{\"k\":", "\"\"", "}]"))),
+              nested(DEPTH, "[0, {\"k\": ", "\"\"", "}]"));
+}
+
+TEST(ParseJson, LaterDuplicateKeyWinsAtFirstPlace) {
+    const Json value = parse(R"({"a": 1, "b": {"x": 1, "x": 2}, "c": 3, "a": [4]})");
+    ASSERT_EQ(value.size(), 3u);
+    auto member = value.begin();
+    EXPECT_EQ(member.key(), "a");
+    EXPECT_EQ(to_answer_text(member.value()), "[4]");
+    EXPECT_EQ((++member).key(), "b");
+    EXPECT_EQ(to_answer_text(member.value()), R"({"x": 2})");
+    EXPECT_EQ((++member).key(), "c");
+}
+
+TEST(ParseJson, RefusesWhatIsNotStrictJson) {
+    const std::vector<std::string> cases = {
+        "\xEF\xBB\xBF{}",
+        "\xEF\xBB\xBF",
+        "NaN",
+        "[NaN]",
+        "Infinity",
+        "[-Infinity]",
+        "1e400",
+        "[-1e400]",
+        "{} x",
+        "[1] [2]",
+        "/* c */ {}",
+        "{} // c",
+        "",
+        " ",
+        "[1,]",
+        "{'a': 1}",
+        "[01]",
+        "{\"a\" 1}",
+        "\"\xFF\"",
+        "[\"\t\"]",
+        "\"\xED\xA0\x80\"",
+        std::string("{}\0x", 4),
+        std::string("[\"\0\"]", 5),
+        std::string("[1,\0 2]", 7),
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text);
+        std::string error;
+        EXPECT_FALSE(parse_json(text, error));
+        EXPECT_NE(error.find("at byte"), std::string::npos) << error;
+    }
+}
+
+TEST(ParseJson, ErrorNamesTheParsersMessageAndByte) {
+    std::string error;
+    ASSERT_FALSE(parse_json(R"({"a": tru})", error));
+    EXPECT_NE(error.find("syntax error"), std::string::npos) << error;
+    EXPECT_NE(error.find("at byte 10"), std::string::npos) << error;
+
+    ASSERT_FALSE(parse_json("[1, 2e999]", error));
+    EXPECT_NE(error.find("number overflow"), std::string::npos) << error;
+}
+
+TEST(ParseJson, KeepsTheDigitsOfBigIntegers) {
+    struct Case {
+        std::string text;
+        bool big;
+    };
+    const std::vector<Case> cases = {
+        {"123456789012345678901234567890", true},
+        {"-98765432109876543210", true},
+        {"18446744073709551616", true},
+        {"-9223372036854775809", true},
+        {"18446744073709551615", false},
+        {"-9223372036854775808", false},
+        {"1e30", false},
+        {"123456789012345678901234567890.0", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Json value = parse(c.text);
+        EXPECT_EQ(is_big_integer(value), c.big);
+        if (c.big) {
+            EXPECT_EQ(to_answer_text(value), c.text);
+            EXPECT_EQ(display_text(&value), c.text);
+        }
+    }
+    EXPECT_FALSE(is_big_integer(Json::binary({'1', '2'})));
+}
+
+// A depth that a recursive parse, copy, write or destruction would pay for in stack frames.
+TEST(ParseJson, DeepNestingCostsNoStack) {
+    constexpr std::size_t DEPTH = 200000;
+    const std::string text = nested(DEPTH, "[", "", "]");
+    {
+        Json value = parse(text);
+        Json copy = deep_copy(value);
+        value = Json();
+        EXPECT_EQ(to_answer_text(copy), text);
+    }
+    std::string error;
+    EXPECT_FALSE(parse_json(std::string(DEPTH, '[') + std::string(DEPTH / 2, ']'), error));
+}
+
+TEST(DeepCopy, CopiesEveryKindIndependently) {
+    const std::string text =
+        R"({"z": [1, -2, 3.5, "s", null, true, {"b": 123456789012345678901234567890}], "a": {}})";
+    const Json original = parse(text);
+    Json copy = deep_copy(original);
+    EXPECT_EQ(to_answer_text(copy), to_answer_text(original));
+    EXPECT_TRUE(is_big_integer(copy["z"][6]["b"]));
+    copy["z"][6]["b"] = 0;
+    copy["a"]["new"] = 1;
+    EXPECT_EQ(to_answer_text(original), to_answer_text(parse(text)));
+    EXPECT_EQ(to_answer_text(deep_copy(Json("scalar"))), R"("scalar")");
+}
+
+TEST(DisplayText, ShowsValuesAsLogMessagesDo) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"null", "None"},
+        {"\"caf\xC3\xA9 \\\"q\\\"\"", "caf\xC3\xA9 \"q\""},
+        {"\"\"", ""},
+        {"3", "3"},
+        {"-2.5", "-2.5"},
+        {"1e16", "1e+16"},
+        {"2.0", "2.0"},
+        {"true", "true"},
+        {R"([1, "a"])", R"([1, "a"])"},
+        {R"({"k":null})", R"({"k": null})"},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text);
+        const Json value = parse(text);
+        EXPECT_EQ(display_text(&value), expected);
+    }
+    EXPECT_EQ(display_text(nullptr), "None");
+}
+
+std::vector<fs::path> conformance_files() {
+    std::vector<fs::path> files;
+    for (const auto& entry :
+         fs::directory_iterator(fs::path(CONFORMANCE_DIR) / "json" / "test_parsing")) {
+        files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+bool starts_with(const fs::path& file, const char* prefix) {
+    return file.filename().string().starts_with(prefix);
+}
+
+TEST(Conformance, AcceptsYFilesAndRefusesNFiles) {
+    const std::vector<fs::path> files = conformance_files();
+    ASSERT_FALSE(files.empty());
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.filename().string());
+        std::string error;
+        const bool parsed = parse_json(support::read_file(file), error).has_value();
+        if (starts_with(file, "y_")) {
+            EXPECT_TRUE(parsed) << error;
+        } else if (starts_with(file, "n_")) {
+            EXPECT_FALSE(parsed);
+        }
+        if (!parsed) {
+            EXPECT_FALSE(error.empty());
+        }
+    }
+}
+
+TEST(Conformance, WritesYFilesAsPythonDoes) {
+    std::vector<fs::path> files;
+    std::vector<std::string> requests;
+    for (const fs::path& file : conformance_files()) {
+        if (!starts_with(file, "y_")) continue;
+        files.push_back(file);
+        requests.push_back(std::string("f").append(file.string()));
+    }
+    const std::vector<std::string> expected = python_dumps(requests);
+    ASSERT_EQ(expected.size(), requests.size()) << "python3 did not answer every request";
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i].filename().string());
+        EXPECT_EQ(to_answer_text(parse(support::read_file(files[i]))), expected[i]);
+    }
+}
+
+}  // namespace

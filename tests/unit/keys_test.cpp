@@ -1,0 +1,106 @@
+// The set/unset/absent rules, the typed readers, the font override and the grid rules.
+#include <gtest/gtest.h>
+
+#include "content/fonts.hpp"
+#include "content/grid.hpp"
+#include "driver/keys.hpp"
+#include "tk/tk.hpp"
+
+namespace {
+
+TEST(Keys, SetMeansPresentAndNotEmptyOrZero) {
+    const Json object = Json::parse(R"({"null": null, "false": false, "zero": 0, "zero_float": 0.0,
+        "empty": "", "empty_array": [], "empty_object": {}, "true": true, "one": 1,
+        "negative": -1, "text": "x", "array": [0], "object": {"a": null}, "half": 0.5})");
+    for (const char* unset : {"null", "false", "zero", "zero_float", "empty", "empty_array",
+                              "empty_object", "missing"}) {
+        EXPECT_FALSE(is_set(find_key(object, unset))) << unset;
+    }
+    for (const char* set : {"true", "one", "negative", "text", "array", "object", "half"}) {
+        EXPECT_TRUE(is_set(find_key(object, set))) << set;
+    }
+    EXPECT_EQ(find_key(Json::array({1}), "0"), nullptr);
+}
+
+TEST(Keys, AbsentRuleKeepsPresentEmptyValuesUnsetRuleDoesNot) {
+    const Json object = Json::parse(R"({"title": "", "width": 0})");
+    EXPECT_EQ(read_string(object, "title", Default::where_absent), std::optional<std::string>(""));
+    EXPECT_EQ(read_string(object, "title", Default::where_unset), std::nullopt);
+    EXPECT_EQ(read_string(object, "missing", Default::where_absent), std::nullopt);
+    EXPECT_EQ(read_whole_number(object, "width", Default::where_unset, 1, 10), std::nullopt);
+}
+
+TEST(Keys, WrongTypesAndRangesGiveTheDefault) {
+    const Json object = Json::parse(R"({"s": 5, "n": "5", "f": 2.5, "big": 18446744073709551615,
+        "neg": -3, "ok": 7, "o": [], "a": {}})");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(read_string(object, "s", Default::where_absent), std::nullopt);
+    EXPECT_EQ(read_whole_number(object, "n", Default::where_absent, 0, 10), std::nullopt);
+    EXPECT_EQ(read_whole_number(object, "f", Default::where_absent, 0, 10), std::nullopt);
+    EXPECT_EQ(read_whole_number(object, "big", Default::where_absent, 0, 10), std::nullopt);
+    EXPECT_EQ(read_whole_number(object, "neg", Default::where_absent, 0, 10), std::nullopt);
+    EXPECT_EQ(read_whole_number(object, "ok", Default::where_absent, 0, 10), 7);
+    EXPECT_EQ(read_number(object, "f", Default::where_absent, 0, 10), 2.5);
+    EXPECT_TRUE(read_object(object, "o", Default::where_absent).empty());
+    EXPECT_TRUE(read_array(object, "a", Default::where_absent).is_array());
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("ERROR:root:Invalid s 5: expected a string\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("ERROR:root:Invalid n \"5\": expected a whole number from 0 to 10\n"),
+              std::string::npos);
+    EXPECT_NE(log.find("ERROR:root:Invalid o []: expected an object\n"), std::string::npos);
+    EXPECT_EQ(log.find("Invalid ok"), std::string::npos);
+}
+
+struct FontCase {
+    const char* options;
+    std::optional<std::vector<std::string>> words;
+};
+
+class FontOverride : public testing::TestWithParam<FontCase> {};
+
+TEST_P(FontOverride, WordsOfTheFontDescription) {
+    EXPECT_EQ(font_override(Json::parse(GetParam().options)), GetParam().words);
+}
+
+using Words = std::vector<std::string>;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FontOverride,
+    testing::Values(FontCase{R"({})", std::nullopt},
+                    FontCase{R"({"font": "", "fontsize": 0})", std::nullopt},
+                    FontCase{R"({"font": "Courier"})", Words{"Courier"}},
+                    FontCase{R"({"font": "Courier", "fontsize": 20})", Words{"Courier", "20"}},
+                    FontCase{R"({"fontsize": 12})", Words{"", "12"}},
+                    FontCase{R"({"font": "Courier", "fontstyle": "bold"})",
+                             Words{"Courier", "0", "bold"}},
+                    FontCase{R"({"fontweight": "bold", "fontsize": -14})", Words{"", "-14", "bold"}},
+                    FontCase{R"({"fontweight": 700, "font": "Sans"})", Words{"Sans"}}));
+
+TEST(Grid, OnlyTextsAndButtonsStandSideBySide) {
+    auto same = [](GridPlace a, GridPlace b) {
+        return a.row == b.row && a.column == b.column && a.column_span == b.column_span &&
+               std::string_view(a.sticky) == b.sticky && a.padx == b.padx && a.pady == b.pady;
+    };
+    EXPECT_TRUE(same(grid_place(Kind::text, 2, false), {2, 0, 3, "w", 0, 10}));
+    EXPECT_TRUE(same(grid_place(Kind::text, 2, true), {0, 2, 1, "w", 0, 10}));
+    EXPECT_TRUE(same(grid_place(Kind::button, 2, false), {2, 0, 3, "we", 0, 10}));
+    EXPECT_TRUE(same(grid_place(Kind::button, 2, true), {0, 2, 1, "w", 0, 10}));
+    for (Kind kind : {Kind::image, Kind::separator, Kind::row, Kind::input, Kind::failure}) {
+        EXPECT_TRUE(same(grid_place(kind, 4, true), grid_place(kind, 4, false)));
+        EXPECT_EQ(grid_place(kind, 4, true).row, 4);
+    }
+    EXPECT_STREQ(grid_place(Kind::row, 1, false).sticky, "ew");
+    EXPECT_STREQ(grid_place(Kind::input, 1, true).sticky, "we");
+}
+
+TEST(TclStrings, NulAndCharactersAboveTheBasicPlaneUseTclsForm) {
+    const std::string utf8("a\0\xF0\x9F\x98\x80\xC3\xA9", 8);
+    const std::string tcl = "a\xC0\x80\xED\xA0\xBD\xED\xB8\x80\xC3\xA9";
+    EXPECT_EQ(tk::to_tcl_utf8(utf8), tcl);
+    EXPECT_EQ(tk::from_tcl_utf8(tcl), utf8);
+    EXPECT_EQ(tk::to_tcl_utf8("plain \xC3\xA9"), "plain \xC3\xA9");
+    // A lone encoded surrogate stays as it is.
+    EXPECT_EQ(tk::from_tcl_utf8("\xED\xA0\xBD!"), "\xED\xA0\xBD!");
+}
+
+}  // namespace
