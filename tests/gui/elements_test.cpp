@@ -211,6 +211,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "Unable to show image " + (PNG_SUITE / "PngSuite.README").string(),
                     "",
                     ""},
+        FailureCase{"nul_in_file",
+                    {{"file", PICTURE + std::string("\0.gif", 5)}},
+                    "Unable to show image " + PICTURE + std::string("\0.gif", 5),
+                    "",
+                    ""},
         FailureCase{"no_source", Json::object(), "No image source found", "", ""},
         FailureCase{
             "unset_sources", {{"url", ""}, {"file", nullptr}}, "No image source found", "", ""},
