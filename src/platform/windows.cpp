@@ -37,7 +37,8 @@ std::string to_utf8(std::wstring_view wide) {
     return utf8;
 }
 
-// The system's text for an error code, without the full stop and line break that it ends with.
+// The system's text for an error code, without the full stop and line break that it ends with
+// (U+3002 is the ideographic full stop of East Asian messages).
 std::string reason(DWORD error) {
     wchar_t* text = nullptr;
     DWORD length = ::FormatMessageW(
@@ -46,7 +47,8 @@ std::string reason(DWORD error) {
     if (length == 0) return "error " + std::to_string(error);
     std::unique_ptr<wchar_t, HLOCAL (*)(HLOCAL)> owner(text, ::LocalFree);
     std::wstring_view message(text, length);
-    while (!message.empty() && (std::iswspace(message.back()) || message.back() == L'.')) {
+    while (!message.empty() && (std::iswspace(message.back()) || message.back() == L'.' ||
+                                message.back() == L'\u3002')) {
         message.remove_suffix(1);
     }
     return to_utf8(message);
