@@ -29,7 +29,8 @@ bool write_file(const std::string& path, std::string_view text, bool sync, std::
 std::optional<std::string> decode_system_text(std::string_view bytes, std::string& error);
 
 // Starts `program` with `arguments` (no command interpreter) and waits for it to end. Returns
-// false with `error` set when it can't be started.
+// false with `error` set when it can't be started. On Windows a bare name ("shutdown.exe") is
+// taken from the system folder, never searched for in the current one.
 bool run_and_wait(const std::string& program, const std::vector<std::string>& arguments,
                   std::string& error);
 
