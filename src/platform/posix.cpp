@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <clocale>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -263,8 +264,17 @@ bool run_and_wait(const std::string& program, const std::vector<std::string>& ar
     std::vector<std::string> words{program};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv = argument_vector(words);
+    // Tcl ignores SIGPIPE for itself; the tool gets the default back.
+    posix_spawnattr_t attributes;
+    ::posix_spawnattr_init(&attributes);
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    ::posix_spawnattr_setsigdefault(&attributes, &pipe_signal);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t child = 0;
-    int status = ::posix_spawn(&child, path->c_str(), nullptr, nullptr, argv.data(), environ);
+    int status = ::posix_spawn(&child, path->c_str(), nullptr, &attributes, argv.data(), environ);
+    ::posix_spawnattr_destroy(&attributes);
     if (status != 0) {
         error = reason(status) + ": '" + *path + "'";
         return false;
@@ -294,6 +304,7 @@ void start_browser(const std::string& address) {
     if (middle == 0) {
         if (::fork() == 0) {
             ::setsid();
+            ::signal(SIGPIPE, SIG_DFL);
             // The launcher's chatter must not mix with the log on standard output.
             ::dup2(null.fd, STDIN_FILENO);
             ::dup2(null.fd, STDOUT_FILENO);
