@@ -83,4 +83,11 @@ inline bool open_in_browser(const std::string& address) {
     return true;
 }
 
+// Downloads the resource at an http or https `address` into `file`, synchronously, following
+// redirections to http and https only. An error status, a short transfer, a transport error
+// and a file that can't be written fail with `error` set. The file is replaced only once the
+// response body begins; a transfer that fails part-way leaves what it received. Gives up when
+// no connection is made within 15 seconds or less than 1 byte a second arrives for 30 seconds.
+bool download(const std::string& address, const std::string& file, std::string& error);
+
 }  // namespace platform
