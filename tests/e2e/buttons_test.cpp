@@ -98,21 +98,27 @@ std::vector<std::string> lines_starting(const std::vector<std::string>& log,
 
 TEST_F(ButtonPress, RebootThenAnswerWritesTwiceInTheFinalOrder) {
     Program program = start(nlohmann::json::parse(R"([
+        {"type": "input", "name": "office", "value": "A1"},
         {"type": "button", "text": "Restart", "action": "reboot", "options": {"timeout": 30}},
         {"type": "button", "text": "Send", "action": "answer_to_server", "name": "choice",
          "value": {"later": [1, "two"]}}])"));
+    // Tab selects the entry's text, which typing replaces.
+    EXPECT_TRUE(support::xdotool({"key", "Tab"}, server_->display()).ok());
+    EXPECT_TRUE(support::xdotool({"type", "B2"}, server_->display()).ok());
     press_next();
     ASSERT_TRUE(program.wait_for_log_line("INFO:root:reboot_now_action finished"));
     const std::string rebooting =
-        R"({"cmd": "shutdown.exe -t 30 -r -f", "rebooting": true, "timeout": 30})";
+        R"({"cmd": "shutdown.exe -t 30 -r -f", "rebooting": true, "timeout": 30, "office": "B2"})";
     EXPECT_EQ(wait_for_file("shutdown-args"), "-t 30 -r -f\n");
     // The answer was on the disk before the tool started.
     EXPECT_EQ(fakes_.read("shutdown-saw"), rebooting);
     press_next();
     EXPECT_EQ(program.wait_exit(), 0);
 
-    const std::string final_text = R"({"cmd": "shutdown.exe -t 30 -r -f", "rebooting": true, )"
-                                   R"("timeout": 30, "choice": {"later": [1, "two"]}})";
+    // The reboot's entries first, then the inputs in build order, then the button's answer.
+    const std::string final_text =
+        R"({"cmd": "shutdown.exe -t 30 -r -f", "rebooting": true, )"
+        R"("timeout": 30, "office": "B2", "choice": {"later": [1, "two"]}})";
     EXPECT_EQ(support::parse_answer(dir_ / "answer.json").dump(),
               nlohmann::ordered_json::parse(final_text).dump());
     EXPECT_EQ(dir_.read("answer.json"), final_text);

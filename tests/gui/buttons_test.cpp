@@ -173,29 +173,24 @@ INSTANTIATE_TEST_SUITE_P(
             R"(ERROR:root:Invalid fontsize "big": expected a whole number from -1000 to 1000)"}));
 
 TEST_F(Buttons, ButtonsAtOneIndexShareTheirStyleAndTheLastBuiltWins) {
-    std::vector<std::string> buttons = build(Json::parse(R"([
+    std::vector<std::string> children = build(Json::parse(R"([
         {"type": "button", "options": {"background": "red", "font": "Courier", "fontsize": 11}},
-        {"type": "text"}])"));
-    const std::string row = dialog_.app->interp->child_path(dialog_.app->data_panel);
-    dialog_.text({"ttk::frame", row});
-    // Row frames' lists live in the description, like every element.
-    dialog_.app->data["row"] = Json::parse(R"([
-        {"type": "button", "options": {"background": "blue", "background_active": "navy"}}])");
-    dialog_.app->data["plain"] = Json::parse(R"([{"type": "button"}])");
-    captured_log([&] {
-        dialog_.app->add_elements(row, dialog_.app->data["row"], true);
-        dialog_.app->add_elements(row, dialog_.app->data["plain"], true);
-    });
-    std::vector<std::string> in_row = dialog_.grid_children(row);
-    ASSERT_EQ(in_row.size(), 2u);
+        {"type": "horizontal_layout", "elements": [
+            {"type": "button", "options": {"background": "blue", "background_active": "navy"}}]},
+        {"type": "horizontal_layout", "elements": [{"type": "button"}]}])"));
+    ASSERT_EQ(children.size(), 3u);
+    std::vector<std::string> first_row = dialog_.grid_children(children[1]);
+    std::vector<std::string> second_row = dialog_.grid_children(children[2]);
+    ASSERT_EQ(first_row.size(), 1u);
+    ASSERT_EQ(second_row.size(), 1u);
 
-    EXPECT_EQ(style_of(buttons[0]), "Custom0.TButton");
-    EXPECT_EQ(style_of(in_row[0]), "Custom0.TButton");
+    EXPECT_EQ(style_of(children[0]), "Custom0.TButton");
+    EXPECT_EQ(style_of(first_row[0]), "Custom0.TButton");
     EXPECT_EQ(map("Custom0.TButton", "-background"), "active navy disabled #696969 !disabled blue");
     // The later button sets no font, so the earlier one's stays.
     EXPECT_EQ(font("Custom0.TButton"), "Courier 11");
     // A plain button at the same index keeps "TButton" and leaves the shared style alone.
-    EXPECT_EQ(style_of(in_row[1]), "");
+    EXPECT_EQ(style_of(second_row[0]), "");
 }
 
 TEST_F(Buttons, PlacedByTheGridRulesWithCaptionAndPadding) {
@@ -203,8 +198,9 @@ TEST_F(Buttons, PlacedByTheGridRulesWithCaptionAndPadding) {
         {"type": "text"},
         {"type": "button", "text": "[exec rm -rf ~] $HOME", "options": {"padding": 10}},
         {"type": "button", "options": {"padding": 7, "background": "red"}},
-        {"type": "button", "text": 5, "options": {"padding": "wide"}}])"));
-    ASSERT_EQ(buttons.size(), 4u);
+        {"type": "button", "text": 5, "options": {"padding": "wide"}},
+        {"type": "horizontal_layout", "elements": [{"type": "text"}, {"type": "button"}]}])"));
+    ASSERT_EQ(buttons.size(), 5u);
     EXPECT_EQ(dialog_.text({"grid", "info", buttons[1]}),
               "-in " + dialog_.app->data_panel +
                   " -column 0 -row 1 -columnspan 3 -rowspan 1 -ipadx 0 -ipady 0 -padx 0 -pady 10 "
@@ -221,10 +217,7 @@ TEST_F(Buttons, PlacedByTheGridRulesWithCaptionAndPadding) {
     // Building a button logs nothing of its own.
     EXPECT_EQ(count_starting(dialog_.log, "ERROR"), 2);
 
-    const std::string row = dialog_.app->interp->child_path(dialog_.app->data_panel);
-    dialog_.text({"ttk::frame", row});
-    dialog_.app->data["row"] = Json::parse(R"([{"type": "text"}, {"type": "button"}])");
-    captured_log([&] { dialog_.app->add_elements(row, dialog_.app->data["row"], true); });
+    const std::string row = buttons[4];
     std::vector<std::string> in_row = dialog_.grid_children(row);
     ASSERT_EQ(in_row.size(), 2u);
     EXPECT_EQ(dialog_.text({"grid", "info", in_row[1]}),
