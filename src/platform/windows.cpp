@@ -1,10 +1,9 @@
 // The Windows side of the platform layer. Inside the program every string is UTF-8; the system
 // is called through its wide-character functions, so that paths outside the ANSI code page work.
-#define WIN32_LEAN_AND_MEAN
-#define NOMINMAX
+#include <fcntl.h>
+#include <io.h>
 #include <objbase.h>
 #include <shellapi.h>
-#include <windows.h>
 
 #include <algorithm>
 #include <cctype>
@@ -12,47 +11,18 @@
 #include <memory>
 
 #include "platform/platform.hpp"
+#include "platform/windows_text.hpp"
 
 namespace platform {
 
 namespace {
 
-std::wstring to_wide(std::string_view utf8) {
-    if (utf8.empty()) return {};
-    int length =
-        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
-                          length);
-    return wide;
-}
-
-std::string to_utf8(std::wstring_view wide) {
-    if (wide.empty()) return {};
-    int length = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                       nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(length), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(),
-                          length, nullptr, nullptr);
-    return utf8;
-}
-
-// The system's text for an error code, without the full stop and line break that it ends with
-// (U+3002 is the ideographic full stop of East Asian messages).
-std::string reason(DWORD error) {
-    wchar_t* text = nullptr;
-    DWORD length = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    if (length == 0) return "error " + std::to_string(error);
-    std::unique_ptr<wchar_t, HLOCAL (*)(HLOCAL)> owner(text, ::LocalFree);
-    std::wstring_view message(text, length);
-    while (!message.empty() && (std::iswspace(message.back()) || message.back() == L'.' ||
-                                message.back() == L'\u3002')) {
-        message.remove_suffix(1);
-    }
-    return to_utf8(message);
-}
+// The C runtime would write every log line's "\n" as "\r\n": the log is the same bytes on
+// every system. The program's first log line comes after static initialisation.
+const bool binary_log = [] {
+    ::_setmode(::_fileno(stdout), _O_BINARY);
+    return true;
+}();
 
 std::string path_failure(const std::string& path) {
     return reason(::GetLastError()) + ": '" + path + "'";
@@ -154,6 +124,48 @@ void initialise_com_once() {
 }
 
 }  // namespace
+
+std::wstring to_wide(std::string_view utf8) {
+    if (utf8.empty()) return {};
+    int length =
+        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
+                          length);
+    return wide;
+}
+
+std::string to_utf8(std::wstring_view wide) {
+    if (wide.empty()) return {};
+    int length = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                       nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(length), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(),
+                          length, nullptr, nullptr);
+    return utf8;
+}
+
+// U+3002 is the ideographic full stop of East Asian messages.
+std::string message_text(DWORD error, HMODULE module) {
+    const DWORD source = module ? FORMAT_MESSAGE_FROM_HMODULE : FORMAT_MESSAGE_FROM_SYSTEM;
+    wchar_t* text = nullptr;
+    DWORD length =
+        ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | source | FORMAT_MESSAGE_IGNORE_INSERTS,
+                         module, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    if (length == 0) return {};
+    std::unique_ptr<wchar_t, HLOCAL (*)(HLOCAL)> owner(text, ::LocalFree);
+    std::wstring_view message(text, length);
+    while (!message.empty() && (std::iswspace(message.back()) || message.back() == L'.' ||
+                                message.back() == L'\u3002')) {
+        message.remove_suffix(1);
+    }
+    return to_utf8(message);
+}
+
+std::string reason(DWORD error) {
+    std::string text = message_text(error);
+    return text.empty() ? "error " + std::to_string(error) : text;
+}
 
 std::string family() {
     return "nt";

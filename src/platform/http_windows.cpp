@@ -1,0 +1,319 @@
+// Downloads through WinHTTP, one synchronous transfer at a time. Redirections are followed here
+// rather than by WinHTTP, so that each new address is checked before it is asked for.
+#include <shlwapi.h>
+#include <winhttp.h>
+
+#include <memory>
+#include <optional>
+
+#include "platform/platform.hpp"
+#include "platform/windows_text.hpp"
+
+namespace platform {
+
+namespace {
+
+// The description sets no time limit, but a dead server must not keep the dialog from ever
+// appearing: give up when no connection is made in time, or when the transfer stalls. WinHTTP
+// measures a stall as a wait for the next bytes.
+constexpr int CONNECT_LIMIT_MS = 15'000;
+constexpr int STALL_LIMIT_MS = 30'000;
+constexpr int MOST_REDIRECTIONS = 10;
+constexpr const wchar_t* USER_AGENT = L"user_context_ui";
+
+struct InternetCloser {
+    void operator()(HINTERNET handle) const { ::WinHttpCloseHandle(handle); }
+};
+using Internet = std::unique_ptr<void, InternetCloser>;
+
+// WinHTTP's codes have their texts in its own module, and a few have none under every system.
+std::string winhttp_reason(DWORD error) {
+    std::string text = message_text(error, ::GetModuleHandleW(L"winhttp.dll"));
+    if (!text.empty()) return text;
+    switch (error) {
+        case ERROR_WINHTTP_TIMEOUT:
+            return "The operation timed out";
+        case ERROR_WINHTTP_NAME_NOT_RESOLVED:
+            return "The server name could not be resolved";
+        case ERROR_WINHTTP_CANNOT_CONNECT:
+            return "The connection to the server could not be made";
+        case ERROR_WINHTTP_CONNECTION_ERROR:
+            return "The connection to the server was reset or ended";
+        case ERROR_WINHTTP_SECURE_FAILURE:
+            return "The secure connection to the server could not be made";
+        case ERROR_WINHTTP_INVALID_URL:
+            return "The address is not valid";
+        default:
+            return reason(error);
+    }
+}
+
+std::string last_winhttp_error() {
+    return winhttp_reason(::GetLastError());
+}
+
+// The download file, created when the body's first bytes arrive: a request that fails before
+// that leaves a file of an earlier run untouched.
+class Target {
+  public:
+    explicit Target(const std::string& path) : path_(path) {}
+    Target(const Target&) = delete;
+    Target& operator=(const Target&) = delete;
+    ~Target() {
+        if (file_ != INVALID_HANDLE_VALUE) ::CloseHandle(file_);
+    }
+
+    bool write(const char* data, DWORD count) {
+        if (!open()) return false;
+        DWORD written = 0;
+        if (::WriteFile(file_, data, count, &written, nullptr) && written == count) return true;
+        fail();
+        return false;
+    }
+
+    // Creates the file also for an empty body, then closes it.
+    bool finish() {
+        if (!open()) return false;
+        HANDLE file = file_;
+        file_ = INVALID_HANDLE_VALUE;
+        if (::CloseHandle(file)) return true;
+        fail();
+        return false;
+    }
+
+    const std::string& error() const { return error_; }
+
+  private:
+    bool open() {
+        if (file_ != INVALID_HANDLE_VALUE) return true;
+        file_ = ::CreateFileW(to_wide(path_).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file_ == INVALID_HANDLE_VALUE) fail();
+        return file_ != INVALID_HANDLE_VALUE;
+    }
+
+    void fail() { error_ = reason(::GetLastError()) + ": '" + path_ + "'"; }
+
+    const std::string& path_;
+    HANDLE file_ = INVALID_HANDLE_VALUE;
+    std::string error_;
+};
+
+// The scheme in lower case, or nothing when the address has none.
+std::optional<std::wstring> scheme_of(const std::wstring& address) {
+    std::size_t colon = address.find(L':');
+    if (colon == 0 || colon == std::wstring::npos) return std::nullopt;
+    std::wstring scheme = address.substr(0, colon);
+    for (wchar_t& c : scheme) {
+        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+        bool allowed = (c >= L'a' && c <= L'z') || (c >= L'0' && c <= L'9') || c == L'+' ||
+                       c == L'-' || c == L'.';
+        if (!allowed) return std::nullopt;
+    }
+    return scheme;
+}
+
+// The parts of an http or https address that a request needs.
+struct Address {
+    std::wstring host;
+    INTERNET_PORT port = 0;
+    std::wstring path;  // with the query
+    bool secure = false;
+};
+
+std::optional<Address> split_address(const std::wstring& address, std::string& error) {
+    std::optional<std::wstring> scheme = scheme_of(address);
+    if (scheme != L"http" && scheme != L"https") {
+        error = scheme ? "Protocol \"" + to_utf8(*scheme) + "\" not supported"
+                       : "The address names no protocol";
+        return std::nullopt;
+    }
+    URL_COMPONENTS parts{};
+    parts.dwStructSize = sizeof parts;
+    parts.dwHostNameLength = static_cast<DWORD>(-1);
+    parts.dwUrlPathLength = static_cast<DWORD>(-1);
+    parts.dwExtraInfoLength = static_cast<DWORD>(-1);
+    if (!::WinHttpCrackUrl(address.c_str(), static_cast<DWORD>(address.size()), 0, &parts)) {
+        error = last_winhttp_error();
+        return std::nullopt;
+    }
+    Address split;
+    split.host.assign(parts.lpszHostName, parts.dwHostNameLength);
+    split.port = parts.nPort;
+    split.path.assign(parts.lpszUrlPath, parts.dwUrlPathLength);
+    split.path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+    if (split.path.empty() || split.path[0] != L'/') split.path.insert(0, L"/");
+    split.secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
+    return split;
+}
+
+std::optional<std::wstring> query_header(HINTERNET request, DWORD header) {
+    DWORD size = 0;
+    ::WinHttpQueryHeaders(request, header, WINHTTP_HEADER_NAME_BY_INDEX, nullptr, &size,
+                          WINHTTP_NO_HEADER_INDEX);
+    if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER) return std::nullopt;
+    std::wstring value(size / sizeof(wchar_t), L'\0');
+    if (!::WinHttpQueryHeaders(request, header, WINHTTP_HEADER_NAME_BY_INDEX, value.data(), &size,
+                               WINHTTP_NO_HEADER_INDEX)) {
+        return std::nullopt;
+    }
+    value.resize(size / sizeof(wchar_t));
+    return value;
+}
+
+DWORD status_of(HINTERNET request) {
+    DWORD status = 0;
+    DWORD size = sizeof status;
+    ::WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                          WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX);
+    return status;
+}
+
+std::optional<unsigned long long> content_length(HINTERNET request) {
+    std::optional<std::wstring> text = query_header(request, WINHTTP_QUERY_CONTENT_LENGTH);
+    if (!text || text->empty()) return std::nullopt;
+    unsigned long long length = 0;
+    for (wchar_t c : *text) {
+        if (c < L'0' || c > L'9') return std::nullopt;
+        length = length * 10 + static_cast<unsigned long long>(c - L'0');
+    }
+    return length;
+}
+
+// A redirection's target, made absolute against the address that sent it.
+std::optional<std::wstring> resolve_location(const std::wstring& base,
+                                             const std::wstring& location) {
+    std::wstring absolute(base.size() + location.size() + 1, L'\0');
+    DWORD size = static_cast<DWORD>(absolute.size());
+    HRESULT result = ::UrlCombineW(base.c_str(), location.c_str(), absolute.data(), &size, 0);
+    if (result == E_POINTER) {
+        // Too small: `size` is now the length needed, its NUL included.
+        absolute.resize(size);
+        result = ::UrlCombineW(base.c_str(), location.c_str(), absolute.data(), &size, 0);
+    }
+    if (result != S_OK) return std::nullopt;
+    absolute.resize(size);
+    return absolute;
+}
+
+// One request and its response, up to the body.
+class Exchange {
+  public:
+    Exchange(HINTERNET session, const Address& address, std::string& error) {
+        connection_.reset(::WinHttpConnect(session, address.host.c_str(), address.port, 0));
+        if (!connection_) {
+            error = last_winhttp_error();
+            return;
+        }
+        request_.reset(::WinHttpOpenRequest(
+            connection_.get(), L"GET", address.path.c_str(), nullptr, WINHTTP_NO_REFERER,
+            WINHTTP_DEFAULT_ACCEPT_TYPES, address.secure ? WINHTTP_FLAG_SECURE : 0));
+        DWORD no_redirections = WINHTTP_DISABLE_REDIRECTS;
+        if (!request_ ||
+            !::WinHttpSetOption(request_.get(), WINHTTP_OPTION_DISABLE_FEATURE, &no_redirections,
+                                sizeof no_redirections) ||
+            !::WinHttpSendRequest(request_.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0,
+                                  WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
+            !::WinHttpReceiveResponse(request_.get(), nullptr)) {
+            error = last_winhttp_error();
+            request_.reset();
+        }
+    }
+
+    bool answered() const { return request_ != nullptr; }
+    HINTERNET request() const { return request_.get(); }
+
+  private:
+    Internet connection_;
+    Internet request_;
+};
+
+// Reads the body into the target; a body shorter than its announced length fails.
+bool receive_body(HINTERNET request, Target& target, std::string& error) {
+    const std::optional<unsigned long long> expected = content_length(request);
+    unsigned long long received = 0;
+    char buffer[65536];
+    for (;;) {
+        DWORD got = 0;
+        if (!::WinHttpReadData(request, buffer, sizeof buffer, &got)) {
+            error = last_winhttp_error();
+            return false;
+        }
+        if (got == 0) break;
+        if (!target.write(buffer, got)) {
+            error = target.error();
+            return false;
+        }
+        received += got;
+    }
+    if (expected && received < *expected) {
+        error = "transfer closed with " + std::to_string(*expected - received) +
+                " bytes remaining to read";
+        return false;
+    }
+    if (!target.finish()) {
+        error = target.error();
+        return false;
+    }
+    return true;
+}
+
+bool is_redirection(DWORD status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+}  // namespace
+
+bool download(const std::string& address, const std::string& file, std::string& error) {
+    // WinHTTP takes the address as a C string and would fetch what stands before a NUL.
+    if (address.find('\0') != std::string::npos) {
+        error = "the address holds a NUL character";
+        return false;
+    }
+    // The program reads no environment variables, and no proxy is taken from the system
+    // either.
+    Internet session(::WinHttpOpen(USER_AGENT, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
+                                   WINHTTP_NO_PROXY_BYPASS, 0));
+    if (!session || !::WinHttpSetTimeouts(session.get(), CONNECT_LIMIT_MS, CONNECT_LIMIT_MS,
+                                          STALL_LIMIT_MS, STALL_LIMIT_MS)) {
+        error = last_winhttp_error();
+        return false;
+    }
+    std::wstring current = to_wide(address);
+    for (int redirections = 0;; ++redirections) {
+        std::optional<Address> split = split_address(current, error);
+        if (!split) return false;
+        Exchange exchange(session.get(), *split, error);
+        if (!exchange.answered()) return false;
+        const DWORD status = status_of(exchange.request());
+        std::optional<std::wstring> location =
+            is_redirection(status) ? query_header(exchange.request(), WINHTTP_QUERY_LOCATION)
+                                   : std::nullopt;
+        if (location) {
+            if (redirections == MOST_REDIRECTIONS) {
+                error = "Maximum (" + std::to_string(MOST_REDIRECTIONS) + ") redirects followed";
+                return false;
+            }
+            std::optional<std::wstring> next = resolve_location(current, *location);
+            if (!next) {
+                error = "The redirection's address is not valid: '" + to_utf8(*location) + "'";
+                return false;
+            }
+            current = std::move(*next);
+            continue;
+        }
+        // An error status fails before its body would reach the download file.
+        if (status >= 400) {
+            error = "The requested URL returned error: " + std::to_string(status);
+            return false;
+        }
+        if (status < 200 || status > 299) {
+            error = "HTTP status " + std::to_string(status);
+            return false;
+        }
+        Target target(file);
+        return receive_body(exchange.request(), target, error);
+    }
+}
+
+}  // namespace platform
