@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -22,14 +23,34 @@ UniqueFd create_log(const fs::path& path) {
     return fd;
 }
 
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+std::vector<std::string> command(const ProgramOptions& options) {
+    std::vector<std::string> argv;
+    if (on_windows_launcher() && options.program == program_under_test()) {
+        argv.push_back(environment("USER_CONTEXT_TEST_LAUNCHER"));
+    }
+    argv.push_back(options.program.string());
+    argv.insert(argv.end(), options.args.begin(), options.args.end());
+    return argv;
+}
+
 Process start(const ProgramOptions& options, const fs::path& logs) {
-    SpawnOptions spawn{.argv = {options.program.string()}, .working_dir = options.working_dir};
-    spawn.argv.insert(spawn.argv.end(), options.args.begin(), options.args.end());
+    SpawnOptions spawn{.argv = command(options), .working_dir = options.working_dir};
     // Downloads in tests come from a loopback server, which a proxy set for the machine could
     // not reach.
     spawn.env["no_proxy"] = "127.0.0.1,localhost";
     if (!options.display.empty()) spawn.env["DISPLAY"] = options.display;
-    if (!options.fakes_dir.empty()) spawn.env["PATH"] = path_with(options.fakes_dir);
+    if (!options.fakes_dir.empty()) {
+        if (on_windows_launcher()) {
+            spawn.env["USER_CONTEXT_TEST_FAKES"] = options.fakes_dir.string();
+        } else {
+            spawn.env["PATH"] = path_with(options.fakes_dir);
+        }
+    }
     for (const auto& [name, value] : options.env) spawn.env[name] = value;
     const UniqueFd out = create_log(logs / "stdout");
     const UniqueFd err = create_log(logs / "stderr");
@@ -45,6 +66,22 @@ bool contains_line(const std::vector<std::string>& lines, std::string_view text)
 }
 
 }  // namespace
+
+fs::path program_under_test() {
+    return on_windows_launcher() ? fs::path(environment("USER_CONTEXT_TEST_PROGRAM"))
+                                 : fs::path(PROGRAM_PATH);
+}
+
+bool on_windows_launcher() {
+    return !environment("USER_CONTEXT_TEST_LAUNCHER").empty();
+}
+
+std::string program_path(const fs::path& path) {
+    if (!on_windows_launcher()) return path.string();
+    std::string windows = "Z:" + fs::absolute(path).string();
+    std::replace(windows.begin(), windows.end(), '/', '\\');
+    return windows;
+}
 
 std::string path_with(const fs::path& dir) {
     const char* path = std::getenv("PATH");

@@ -15,12 +15,26 @@
 
 namespace support {
 
+// The program under test: the one built beside the tests, or, when the test process's
+// environment names a launcher in USER_CONTEXT_TEST_LAUNCHER (Wine), the Windows program named
+// by USER_CONTEXT_TEST_PROGRAM, started through that launcher.
+std::filesystem::path program_under_test();
+// Whether the program under test is the Windows one. A scenario that only one system has
+// skips itself by name when this differs from what it needs.
+bool on_windows_launcher();
+// `path` as the program under test sees it: on Wine, a path on the drive Z: that maps "/".
+std::string program_path(const std::filesystem::path& path);
+
 struct ProgramOptions {
-    std::filesystem::path working_dir;       // required: where the program runs
-    std::string display;                     // DISPLAY for the program; empty: the test's
-    std::filesystem::path fakes_dir;         // put in front of PATH when not empty
+    std::filesystem::path working_dir;  // required: where the program runs
+    std::string display;                // DISPLAY for the program; empty: the test's
+    // Where the fakes of outside programs are. Put in front of PATH; on Wine, where the system
+    // tools and the browser are set up in the prefix, named by USER_CONTEXT_TEST_FAKES instead,
+    // for those fakes to record into.
+    std::filesystem::path fakes_dir;
     std::map<std::string, std::string> env;  // further variables, set last
-    std::filesystem::path program = PROGRAM_PATH;
+    // Anything else than the program under test is started directly, without the launcher.
+    std::filesystem::path program = program_under_test();
     std::vector<std::string> args;
 };
 
