@@ -71,6 +71,7 @@ class ButtonPress : public testing::Test {
     }
 
     int close_window(Program& program) {
+        program.wait_until_idle();
         EXPECT_TRUE(support::wmctrl({"-c", TITLE}, server_->display()).ok());
         return program.wait_exit();
     }
@@ -142,6 +143,10 @@ TEST_F(ButtonPress, TimeoutAsStringGoesToTheToolAndStaysAString) {
 }
 
 TEST_F(ButtonPress, PlantedRebootToolInTheWorkingFolderDoesNotRun) {
+    if (support::on_windows_launcher()) {
+        GTEST_SKIP() << "the PATH lookup is the POSIX side's: Windows takes the tool from the "
+                        "system folder (tests/windows/platform_check)";
+    }
     support::write_fake(dir_.path(), "shutdown.exe", "#!/bin/sh\n: > planted-ran\n");
     // An empty PATH element stands for the current folder in a shell's lookup.
     Program program = start(nlohmann::json::parse(R"([{"type": "button", "action": "reboot"}])"),

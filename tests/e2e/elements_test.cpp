@@ -122,6 +122,7 @@ class Elements : public testing::Test {
 
     // Closes the window through the window manager; the program's exit status.
     int close_window(Program& program) {
+        program.wait_until_idle();
         EXPECT_TRUE(support::wait_for_window("VORQ", server_->display()));
         EXPECT_TRUE(support::wmctrl({"-c", "VORQ"}, server_->display()).ok());
         return program.wait_exit();
@@ -215,14 +216,20 @@ TEST_F(Elements, DownloadsAndFilesShowTheirPicturesOrFail) {
               (std::map<Rgb, int>{{RED, 40 * 30}, {BLUE, 20 * 50}, {YELLOW, 25 * 10}, {GREEN, 0}}));
     EXPECT_EQ(close_window(program), 0);
 
-    EXPECT_EQ(error_lines(program), (std::vector<std::string>{
-                                        "ERROR:root:Unable to load image " + http_.url("/missing"),
-                                        "  The requested URL returned error: 404",
-                                        "ERROR:root:Unable to load image " + http_.url("/to-file"),
-                                        "  Protocol \"file\" not supported or disabled in libcurl",
-                                        "ERROR:root:Unable to load image " + http_.url("/short"),
-                                        "  transfer closed with outstanding read data remaining",
-                                    }));
+    // The HTTP client's own words: libcurl's, and on Windows ours over WinHTTP, which decodes
+    // the chunks that arrived and finds them short of the announced length.
+    const bool windows = support::on_windows_launcher();
+    EXPECT_EQ(error_lines(program),
+              (std::vector<std::string>{
+                  "ERROR:root:Unable to load image " + http_.url("/missing"),
+                  "  The requested URL returned error: 404",
+                  "ERROR:root:Unable to load image " + http_.url("/to-file"),
+                  windows ? "  Protocol \"file\" not supported"
+                          : "  Protocol \"file\" not supported or disabled in libcurl",
+                  "ERROR:root:Unable to load image " + http_.url("/short"),
+                  windows ? "  transfer closed with 5 bytes remaining to read"
+                          : "  transfer closed with outstanding read data remaining",
+              }));
     EXPECT_EQ(http_.requests(), (std::vector<std::string>{"/red.png", "/missing", "/text", "/moved",
                                                           "/blue", "/to-file", "/short"}));
     EXPECT_EQ(dir_.read("url0"), red);

@@ -15,7 +15,7 @@ using support::Program;
 using support::TempDir;
 
 class Run : public testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         server_ = new support::XServer(support::XServerOptions{.window_manager = true});
     }
@@ -33,6 +33,7 @@ protected:
     int close_window(Program& program, const std::string& title) {
         EXPECT_TRUE(program.wait_for_log_line("INFO:root:canvas: "));
         EXPECT_TRUE(support::wait_for_window(title, server_->display()));
+        program.wait_until_idle();
         EXPECT_TRUE(support::wmctrl({"-c", title}, server_->display()).ok());
         return program.wait_exit();
     }
@@ -62,12 +63,18 @@ TEST_F(Run, FallbackWhenThereIsNoDescription) {
     EXPECT_EQ(geometry->height, 850);
     EXPECT_EQ(close_window(program, "VORQ"), 0);
 
-    const std::string path = (dir_.path() / "user_context_data.json").string();
+    const std::string path = support::program_path(dir_.path() / "user_context_data.json");
     std::vector<std::string> lines = program.log_lines();
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[0], "INFO:root:main");
     EXPECT_EQ(lines[1], "ERROR:root:Unable to load user_context_data " + path);
-    EXPECT_EQ(lines[2].rfind("  No such file or directory", 0), 0u) << lines[2];
+    // The system's own words for a missing file.
+    if (support::on_windows_launcher()) {
+        EXPECT_TRUE(lines[2].starts_with("  ") && lines[2].ends_with(": '" + path + "'"))
+            << lines[2];
+    } else {
+        EXPECT_EQ(lines[2].rfind("  No such file or directory", 0), 0u) << lines[2];
+    }
     std::vector<std::string> tail(lines.end() - 3, lines.end());
     EXPECT_EQ(tail, (std::vector<std::string>{"INFO:root:mainloop finished", "INFO:root:{}",
                                               "INFO:root:main finished"}));
@@ -103,9 +110,9 @@ TEST_F(Run, UnwritableAnswerFileIsLoggedAndTheRunEndsNormally) {
     EXPECT_EQ(close_window(program, "VORQ"), 0);
     std::vector<std::string> lines = without_details(program.log_lines());
     std::vector<std::string> tail(lines.end() - 3, lines.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"INFO:root:{}",
-                                              "ERROR:root:Unable to write answer file",
-                                              "INFO:root:main finished"}));
+    EXPECT_EQ(tail,
+              (std::vector<std::string>{"INFO:root:{}", "ERROR:root:Unable to write answer file",
+                                        "INFO:root:main finished"}));
 }
 
 std::string texts(int count) {
@@ -136,13 +143,19 @@ TEST_F(Run, ContentBeyondXsSizesDoesNotEndTheProgram) {
     dir_.write("user_context_data.json", texts(3000));
     Program program = start();
     EXPECT_EQ(close_window(program, "VORQ"), 0) << program.error_text();
-    EXPECT_NE(program.log_text().find("ERROR:root:X error\n"), std::string::npos);
+    // Windows draws without X: there is nothing to refuse there.
+    if (!support::on_windows_launcher()) {
+        EXPECT_NE(program.log_text().find("ERROR:root:X error\n"), std::string::npos);
+    }
     EXPECT_EQ(dir_.read("answer.json"), "{}");
 }
 
 struct ConformanceCase {
     const char* file;
     bool read;
+    // In an ANSI code page such as Windows' 1252 every byte is a character, so a file whose
+    // strings are no valid UTF-8 can be read there.
+    bool read_in_1252 = read;
 };
 
 class Conformance : public Run, public testing::WithParamInterface<ConformanceCase> {};
@@ -153,9 +166,9 @@ TEST_P(Conformance, ReadOrFallBackAndAlwaysAnswer) {
                  "user_context_data.json");
     Program program = start();
     EXPECT_EQ(close_window(program, "VORQ"), 0);
-    bool fell_back = program.log_text().find("ERROR:root:Unable to load user_context_data") !=
-                     std::string::npos;
-    EXPECT_EQ(fell_back, !c.read);
+    bool fell_back =
+        program.log_text().find("ERROR:root:Unable to load user_context_data") != std::string::npos;
+    EXPECT_EQ(fell_back, !(support::on_windows_launcher() ? c.read_in_1252 : c.read));
     EXPECT_EQ(dir_.read("answer.json"), "{}");
 }
 
@@ -167,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ConformanceCase{"n_structure_UTF8_BOM_no_data.json", false},
                     ConformanceCase{"i_structure_UTF-8_BOM_empty_object.json", false},
                     ConformanceCase{"n_number_NaN.json", false},
-                    ConformanceCase{"i_string_invalid_utf-8.json", false},
+                    ConformanceCase{"i_string_invalid_utf-8.json", false, true},
                     ConformanceCase{"n_structure_100000_opening_arrays.json", false},
                     ConformanceCase{"i_structure_500_nested_arrays.json", true}),
     [](const testing::TestParamInfo<ConformanceCase>& info) {
@@ -179,6 +192,10 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(NoDisplay, ExitStatusTellsAndTheEmptyAnswerReplacesAnOldOne) {
+    if (support::on_windows_launcher()) {
+        GTEST_SKIP() << "a display that can't be opened is Wine's failure, not one that the "
+                        "Windows program sees";
+    }
     TempDir dir;
     dir.write("answer.json", R"({"old": "answer"})");
     Program program(support::ProgramOptions{.working_dir = dir.path(), .display = ":31999"});

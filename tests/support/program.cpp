@@ -6,8 +6,11 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <system_error>
+#include <thread>
 
 #include "support/wait.hpp"
 
@@ -65,6 +68,28 @@ bool contains_line(const std::vector<std::string>& lines, std::string_view text)
     return false;
 }
 
+// The states and processor times of all the process's threads, or nothing once it has gone.
+std::optional<std::string> activity(pid_t pid) {
+    std::string summary;
+    std::error_code error;
+    for (const auto& task :
+         fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream stat(task.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        // After the command name in parentheses: the state, then ten fields, then the user and
+        // system times.
+        std::istringstream fields(text.substr(text.rfind(')') + 1));
+        std::string state, skipped, user, system;
+        fields >> state;
+        for (int i = 0; i < 10; ++i) fields >> skipped;
+        fields >> user >> system;
+        if (state != "S") return "busy";
+        summary += user + "/" + system + " ";
+    }
+    if (error) return std::nullopt;
+    return summary;
+}
+
 }  // namespace
 
 fs::path program_under_test() {
@@ -107,6 +132,24 @@ Program::Program(const ProgramOptions& options) : process_(start(options, logs_.
            << (ended ? "before the program ended"
                      : "within " + std::to_string(timeout.count()) + " ms")
            << report();
+}
+
+void Program::wait_until_idle(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout) {
+    if (!on_windows_launcher()) return;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::optional<std::string> last = activity(pid());
+    auto since = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::optional<std::string> now = activity(pid());
+        if (!now) return;
+        if (*now != last || *now == "busy") {
+            last = now;
+            since = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - since >= quiet) {
+            return;
+        }
+    }
 }
 
 int Program::wait_exit(std::chrono::milliseconds timeout) {

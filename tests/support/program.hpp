@@ -56,6 +56,13 @@ class Program {
     // killed, the test fails, and the result is -1.
     int wait_exit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
     bool running() { return !process_.poll().has_value(); }
+    // On the Windows launcher, waits until the program has had nothing to do for `quiet`: every
+    // thread asleep and no processor time used. Windows hands a window manager's close to the
+    // program as a posted message, which it takes before keys that are still queued as input:
+    // a test that has typed waits for this before closing the window. Elsewhere the program
+    // takes events in the X server's order, and this returns at once.
+    void wait_until_idle(std::chrono::milliseconds quiet = std::chrono::milliseconds(300),
+                         std::chrono::milliseconds timeout = std::chrono::seconds(10));
     pid_t pid() const { return process_.pid(); }
 
     std::vector<std::string> log_lines() const;  // standard output, one entry per line
