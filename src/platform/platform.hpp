@@ -1,7 +1,9 @@
-// What the program needs of the operating system. posix.cpp and windows.cpp implement it; the
-// build picks one.
+// What the program needs of the operating system. posix.cpp and windows.cpp implement it, with
+// the window placement in posix_placement.cpp and windows_placement.cpp; the build picks one
+// pair.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,5 +38,12 @@ bool run_and_wait(const std::string& program, const std::vector<std::string>& ar
 // Opens an http or https address in the desktop's browser without waiting for it. Returns
 // false with `error` set when no browser could be started.
 bool open_in_browser(const std::string& address, std::string& error);
+
+// The Windows placement of the main window, given the native handle of its frame (the HWND
+// that Tk's `wm frame` names). Each leaves the window moved: to the bottom-right corner of the
+// work area of the monitor that shows it, or centred on the primary monitor's work area. Only
+// Windows calls them; elsewhere the window manager places the window.
+void bottom_rigth_corner(std::uintptr_t main_window);
+void center_at_main_screen(std::uintptr_t main_window);
 
 }  // namespace platform
