@@ -31,13 +31,21 @@ bool write_file(const std::string& path, std::string_view text, bool sync, std::
 std::optional<std::string> decode_system_text(std::string_view bytes, std::string& error);
 
 // Starts `program` with `arguments` (no command interpreter) and waits for it to end. Returns
-// false with `error` set when it can't be started.
+// false with `error` set when it can't be started. On Windows a bare name ("shutdown.exe") is
+// taken from the system folder, never searched for in the current one.
 bool run_and_wait(const std::string& program, const std::vector<std::string>& arguments,
                   std::string& error);
 
 // Opens an http or https address in the desktop's browser without waiting for it. Returns
 // false with `error` set when no browser could be started.
 bool open_in_browser(const std::string& address, std::string& error);
+
+// Downloads the resource at an http or https `address` into `file`, synchronously, following
+// redirections to http and https only. An error status, a short transfer, a transport error
+// and a file that can't be written fail with `error` set. The file is replaced only once the
+// response body begins; a transfer that fails part-way leaves what it received. Gives up when
+// no connection is made within 15 seconds or less than 1 byte a second arrives for 30 seconds.
+bool download(const std::string& address, const std::string& file, std::string& error);
 
 // The Windows placement of the main window, given the native handle of its frame (the HWND
 // that Tk's `wm frame` names). Each leaves the window moved: to the bottom-right corner of the

@@ -166,8 +166,9 @@ Interp::Interp() {
         interp_ = nullptr;
         throw error;
     }
-    // On X11, `send` lets any client of the display run code in this process.
-    call({"rename", "send", ""});
+    // On X11, `send` lets any client of the display run code in this process. Tk on Windows
+    // has no `send`, which is why the command is deleted without asking for it by name.
+    Tcl_DeleteCommand(interp_, "send");
     Tcl_CreateObjCommand(interp_, "::user_context_background_error", background_error, nullptr,
                          nullptr);
     call({"interp", "bgerror", "", "::user_context_background_error"});

@@ -109,4 +109,5 @@ private:
     void apply_window_attributes(const Json& options);
 
     bool quit_requested_ = false;
+    int row_depth_ = 0;  // row frames around the list being built
 };
