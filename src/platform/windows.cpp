@@ -143,16 +143,6 @@ std::wstring resolve_program(const std::string& program) {
     return system + L'\\' + to_wide(program);
 }
 
-bool has_web_scheme(std::string_view address) {
-    auto starts_with_lower = [&](std::string_view prefix) {
-        return address.size() >= prefix.size() &&
-               std::equal(prefix.begin(), prefix.end(), address.begin(), [](char p, char a) {
-                   return p == static_cast<char>(std::tolower(static_cast<unsigned char>(a)));
-               });
-    };
-    return starts_with_lower("http://") || starts_with_lower("https://");
-}
-
 // The shell's open verb may hand the address to COM handlers, which want COM set up on the
 // calling thread.
 void initialise_com_once() {
@@ -306,19 +296,10 @@ bool run_and_wait(const std::string& program, const std::vector<std::string>& ar
     return true;
 }
 
-bool open_in_browser(const std::string& address, std::string& error) {
-    if (!has_web_scheme(address)) {
-        error = "not an http or https address: " + address;
-        return false;
-    }
+void start_browser(const std::string& address) {
     initialise_com_once();
-    auto result = reinterpret_cast<INT_PTR>(::ShellExecuteW(
-        nullptr, L"open", to_wide(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-    if (result <= 32) {
-        error = reason(::GetLastError());
-        return false;
-    }
-    return true;
+    // The shell's answer is not examined: whether a browser started is not ours to report.
+    ::ShellExecuteW(nullptr, L"open", to_wide(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <tcl.h>
 #include <tk.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "driver/log.hpp"
@@ -147,6 +148,20 @@ int background_error(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const ob
     return TCL_OK;
 }
 
+// X errors that reach Xlib's default handler end the process. Tk draws a widget taller or wider
+// than X's 16-bit sizes (a long dialog's content frame) with requests that X refuses; such a
+// request draws nothing, and the dialog must go on. Each kind of error is logged once.
+int x_error(ClientData, XErrorEvent* event) {
+    static std::vector<std::pair<int, int>> seen;
+    std::pair<int, int> kind{event->error_code, event->request_code};
+    if (std::find(seen.begin(), seen.end(), kind) == seen.end()) {
+        seen.push_back(kind);
+        logger::error("X error", {"error code " + std::to_string(event->error_code) +
+                                  " on request " + std::to_string(event->request_code)});
+    }
+    return 0;
+}
+
 Error error_of(Tcl_Interp* interp) {
     return Error(from_tcl_utf8(Tcl_GetStringResult(interp)));
 }
@@ -166,6 +181,7 @@ Interp::Interp() {
         interp_ = nullptr;
         throw error;
     }
+    Tk_CreateErrorHandler(Tk_Display(Tk_MainWindow(interp_)), -1, -1, -1, x_error, nullptr);
     // On X11, `send` lets any client of the display run code in this process. Tk on Windows
     // has no `send`, which is why the command is deleted without asking for it by name.
     Tcl_DeleteCommand(interp_, "send");

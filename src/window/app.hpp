@@ -81,6 +81,8 @@ private:
                        int index, bool horizontal);
     void build_button(const std::string& panel, const Json& element, const Json& options,
                       int index, bool horizontal);
+    // Configures "Custom{index}.TButton" from a button's options and returns its name.
+    std::string build_custom_button_style(const Json& options, int index);
     void build_image(const std::string& panel, const Json& element, const Json& options,
                      int index, bool horizontal);
     void build_horizontal(const std::string& panel, const Json& element, const Json& options,

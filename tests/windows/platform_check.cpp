@@ -146,12 +146,11 @@ void check_processes(const std::string& recorder) {
 }
 
 void check_browser() {
-    std::string error;
     for (const char* refused : {"file:///C:/windows/win.ini", "ftp://example.test/", "calc.exe"}) {
-        check(!platform::open_in_browser(refused, error), std::string("refused: ") + refused);
+        check(!platform::open_in_browser(refused), std::string("refused: ") + refused);
     }
-    check(platform::open_in_browser("HTTPS://example.test/page?a=1&b=two%20words", error),
-          "open an https address: " + error);
+    check(platform::open_in_browser("HTTPS://example.test/page?a=1&b=two%20words"),
+          "open an https address");
 }
 
 }  // namespace
