@@ -23,7 +23,8 @@ App::App(Json description) : data(std::move(description)) {
     window_width = configured_size(data, "window_width", DEFAULT_WINDOW_WIDTH);
     const Json& options = read_object(data, "options", Default::where_absent);
 
-    tcl({"wm", "geometry", root, std::to_string(window_width) + "x" + std::to_string(window_height)});
+    tcl({"wm", "geometry", root,
+         std::to_string(window_width) + "x" + std::to_string(window_height)});
     tcl({root, "configure", "-background", "white"});
     process_pending_events();
     // The window is on screen from here on, and the user may close it at any time.
