@@ -1,11 +1,91 @@
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "content/actions.hpp"
+#include "content/fonts.hpp"
+#include "content/grid.hpp"
+#include "driver/keys.hpp"
 #include "window/app.hpp"
 
-// Buttons are not built yet: they show the failure label of an unknown kind.
-void App::build_button(const std::string& panel, const Json& element, const Json& options,
-                       int index, bool horizontal) {
-    build_unknown(panel, element, options, index, horizontal);
+namespace {
+
+// Pixel amounts beyond this are no sensible padding.
+constexpr double LARGEST_PADDING = 100000;
+
+// A button looks custom when any of these is set. They are the keys that start a text's font
+// override (font_override) together with the two colours of the normal state; the state colours
+// "background_active" and "background_disabled" only shape a look that another key started.
+constexpr std::string_view CUSTOM_LOOK_KEYS[] = {"foreground", "background", "font",
+                                                 "fontsize",   "fontstyle",  "fontweight"};
+
+bool customises_look(const Json& options) {
+    for (std::string_view key : CUSTOM_LOOK_KEYS) {
+        if (is_set(find_key(options, key))) return true;
+    }
+    return false;
 }
 
-void App::help_connection_test() {}
+// Buttons at the same index in different lists share this name, and with it one style.
+std::string custom_style_name(int index) {
+    return "Custom" + std::to_string(index) + ".TButton";
+}
 
-void App::reboot_now_action(const Json&) {}
+tk::Obj list_of(const std::vector<std::string>& words) {
+    std::vector<tk::Obj> items;
+    for (const std::string& word : words) items.push_back(tk::Obj::text(word));
+    return tk::Obj::list(items);
+}
+
+}  // namespace
+
+void App::build_button(const std::string& panel, const Json& element, const Json& options,
+                       int index, bool horizontal) {
+    // The element and its options live in `data` for the whole run; the action reads them at
+    // each press.
+    const Press press = action_for(element);
+    const Json* own_element = &element;
+    const Json* own_options = &options;
+    const std::string command = interp->command(
+        [this, press, own_element, own_options] { press(*this, *own_element, *own_options); });
+
+    const std::string button = interp->child_path(panel);
+    tcl({"ttk::button", button, "-text",
+         read_string(element, "text", Default::where_absent).value_or(""), "-command", command});
+    place(button, Kind::button, index, horizontal);
+    if (customises_look(options)) {
+        tcl({button, "configure", "-style", build_custom_button_style(options, index)});
+    }
+    if (auto padding = read_number(options, "padding", Default::where_unset, -LARGEST_PADDING,
+                                   LARGEST_PADDING)) {
+        configure_option(button, "-padding", *padding, "padding", Json(*padding));
+    }
+}
+
+std::string App::build_custom_button_style(const Json& options, int index) {
+    const std::string style = custom_style_name(index);
+    // The style holds what it is given without checking it, and a value that Tk refuses would
+    // fail at every redraw: a refused font is left out, a refused colour takes its default.
+    if (auto font = font_override(options)) {
+        try {
+            tcl({"font", "actual", list_of(*font)});
+            tcl({"ttk::style", "configure", style, "-font", list_of(*font)});
+        } catch (const tk::Error& error) {
+            log_invalid("font", Json(*font), "a value the toolkit takes", {error.what()});
+        }
+    }
+    auto colour = [&](const char* key, const char* fallback) {
+        std::optional<std::string> value = read_string(options, key, Default::where_absent);
+        return value && is_known_colour(*value, key) ? *value : std::string(fallback);
+    };
+    const std::string foreground = colour("foreground", "white");
+    const std::string background = colour("background", "#0271b9");
+    const std::string active = colour("background_active", "#005287");
+    const std::string disabled = colour("background_disabled", "#696969");
+    // The first state that matches picks the colour; each list replaces the style's earlier one,
+    // so the button built last decides the colours of every button that shares the style.
+    tcl({"ttk::style", "map", style, "-foreground", list_of({"!disabled", foreground}),
+         "-background",
+         list_of({"active", active, "disabled", disabled, "!disabled", background})});
+    return style;
+}

@@ -1,7 +1,10 @@
-// What the program needs of the operating system. posix.cpp and windows.cpp implement it; the
-// build picks one.
+// What the program needs of the operating system. posix.cpp and windows.cpp implement it, with
+// the window placement in posix_placement.cpp and windows_placement.cpp; the build picks one
+// pair.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,13 +31,72 @@ bool write_file(const std::string& path, std::string_view text, bool sync, std::
 // to UTF-8, strictly: a sequence that is invalid in that encoding fails with `error` set.
 std::optional<std::string> decode_system_text(std::string_view bytes, std::string& error);
 
-// Starts `program` with `arguments` (no command interpreter) and waits for it to end. Returns
-// false with `error` set when it can't be started.
+// Starts the system tool `program` with `arguments` (argv[0] being `program`), without a command
+// interpreter, and waits for it to end; its exit status is not examined. Returns false with
+// `error` set when it can't be started. Where the tool is taken from is the system's business:
+// on Windows the system directory, elsewhere PATH, where an empty element does not stand for
+// the current directory. Either way a program planted in the dialog's working folder, which
+// the agent fills, does not run in the tool's place.
 bool run_and_wait(const std::string& program, const std::vector<std::string>& arguments,
                   std::string& error);
 
-// Opens an http or https address in the desktop's browser without waiting for it. Returns
-// false with `error` set when no browser could be started.
-bool open_in_browser(const std::string& address, std::string& error);
+// Whether `address` may be handed to the browser: an http or https address (the scheme in any
+// letter case) with a host, holding no blank and no control character. The Windows shell's
+// open verb would start a local program named by anything else, and a word beginning with "-"
+// would reach a launcher as an option.
+constexpr bool is_web_address(std::string_view address) {
+    auto starts_with_scheme = [address](std::string_view scheme) {
+        if (address.size() < scheme.size()) return false;
+        for (std::size_t i = 0; i < scheme.size(); ++i) {
+            char c = address[i];
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            if (c != scheme[i]) return false;
+        }
+        return true;
+    };
+    std::size_t host = 0;
+    if (starts_with_scheme("https://")) {
+        host = 8;
+    } else if (starts_with_scheme("http://")) {
+        host = 7;
+    } else {
+        return false;
+    }
+    if (host == address.size() ||
+        std::string_view("/?#").find(address[host]) != std::string_view::npos) {
+        return false;
+    }
+    for (char c : address) {
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) return false;
+    }
+    return true;
+}
+
+// The system's part of open_in_browser: asks the desktop's browser launcher to open `address`
+// and returns at once, leaving no process of its own behind. Whether a browser started is not
+// known, nor asked.
+void start_browser(const std::string& address);
+
+// Asks the desktop's browser to open `address` in a new tab, without waiting for it. Returns
+// false, and opens nothing, when `address` is no web address (is_web_address).
+inline bool open_in_browser(const std::string& address) {
+    if (!is_web_address(address)) return false;
+    start_browser(address);
+    return true;
+}
+
+// Downloads the resource at an http or https `address` into `file`, synchronously, following
+// redirections to http and https only. An error status, a short transfer, a transport error
+// and a file that can't be written fail with `error` set. The file is replaced only once the
+// response body begins; a transfer that fails part-way leaves what it received. Gives up when
+// no connection is made within 15 seconds or less than 1 byte a second arrives for 30 seconds.
+bool download(const std::string& address, const std::string& file, std::string& error);
+
+// The Windows placement of the main window, given the native handle of its frame (the HWND
+// that Tk's `wm frame` names). Each leaves the window moved: to the bottom-right corner of the
+// work area of the monitor that shows it, or centred on the primary monitor's work area. Only
+// Windows calls them; elsewhere the window manager places the window.
+void bottom_rigth_corner(std::uintptr_t main_window);
+void center_at_main_screen(std::uintptr_t main_window);
 
 }  // namespace platform

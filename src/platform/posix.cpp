@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <clocale>
 #include <climits>
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "platform/platform.hpp"
 
@@ -20,7 +23,9 @@ namespace platform {
 
 namespace {
 
-std::string reason(int error) { return std::strerror(error); }
+std::string reason(int error) {
+    return std::strerror(error);
+}
 
 // The locale's codeset, read once from the environment's locale settings.
 std::string locale_codeset() {
@@ -44,8 +49,11 @@ std::size_t find_invalid_utf8(std::string_view bytes) {
     auto at = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
     while (i < bytes.size()) {
         unsigned char c = at(i);
-        std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3
-                                          : (c >> 3) == 0x1E ? 4 : 0;
+        std::size_t length = c < 0x80           ? 1
+                             : (c >> 5) == 0x6  ? 2
+                             : (c >> 4) == 0xE  ? 3
+                             : (c >> 3) == 0x1E ? 4
+                                                : 0;
         if (length == 0 || i + length > bytes.size()) return i;
         for (std::size_t k = 1; k < length; ++k) {
             if ((at(i + k) & 0xC0) != 0x80) return i;
@@ -73,9 +81,66 @@ struct FdCloser {
     }
 };
 
+#ifdef __APPLE__
+constexpr const char* BROWSER_LAUNCHER = "open";
+#else
+constexpr const char* BROWSER_LAUNCHER = "xdg-open";
+#endif
+
+// The folders of PATH, or the system's default search path when PATH is not set.
+std::string search_path() {
+    if (const char* path = std::getenv("PATH")) return path;
+    std::string fallback(::confstr(_CS_PATH, nullptr, 0), '\0');
+    ::confstr(_CS_PATH, fallback.data(), fallback.size());
+    fallback.resize(std::strlen(fallback.c_str()));
+    return fallback;
+}
+
+bool is_executable_file(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
+}
+
+// Looks `name` up in the folders of PATH as the shell does, with one difference: an empty
+// element, which the shell takes for the current directory, is skipped. The dialog runs in a
+// folder that the agent fills, and only a PATH that names "." on purpose may run a program from
+// there. A name holding a slash is taken as it is. On failure `error` is an errno value.
+std::optional<std::string> find_on_path(const std::string& name, int& error) {
+    if (name.find('/') != std::string::npos) {
+        if (is_executable_file(name)) return name;
+        error = ::access(name.c_str(), F_OK) == 0 ? EACCES : ENOENT;
+        return std::nullopt;
+    }
+    error = ENOENT;
+    const std::string folders = search_path();
+    std::size_t start = 0;
+    while (start <= folders.size()) {
+        std::size_t end = folders.find(':', start);
+        if (end == std::string::npos) end = folders.size();
+        if (end > start) {
+            std::string candidate = join_path(folders.substr(start, end - start), name);
+            if (is_executable_file(candidate)) return candidate;
+            if (::access(candidate.c_str(), F_OK) == 0) error = EACCES;
+        }
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+// A null-terminated argv whose pointers stay valid as long as `words` does.
+std::vector<char*> argument_vector(std::vector<std::string>& words) {
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    return argv;
+}
+
 }  // namespace
 
-std::string family() { return "posix"; }
+std::string family() {
+    return "posix";
+}
 
 std::string current_directory() {
     std::string path(PATH_MAX, '\0');
@@ -186,7 +251,8 @@ std::optional<std::string> decode_system_text(std::string_view bytes, std::strin
     std::size_t in_left = bytes.size();
     char* out_ptr = out.data();
     std::size_t out_left = out.size();
-    if (::iconv(converter, &in_ptr, &in_left, &out_ptr, &out_left) == static_cast<std::size_t>(-1)) {
+    if (::iconv(converter, &in_ptr, &in_left, &out_ptr, &out_left) ==
+        static_cast<std::size_t>(-1)) {
         error = "'" + codeset + "' codec can't decode byte at position " +
                 std::to_string(bytes.size() - in_left) + ": " + reason(errno);
         return std::nullopt;
@@ -197,14 +263,28 @@ std::optional<std::string> decode_system_text(std::string_view bytes, std::strin
 
 bool run_and_wait(const std::string& program, const std::vector<std::string>& arguments,
                   std::string& error) {
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
+    int lookup_error = 0;
+    std::optional<std::string> path = find_on_path(program, lookup_error);
+    if (!path) {
+        error = reason(lookup_error) + ": '" + program + "'";
+        return false;
+    }
+    std::vector<std::string> words{program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv = argument_vector(words);
+    // Tcl ignores SIGPIPE for itself; the tool gets the default back.
+    posix_spawnattr_t attributes;
+    ::posix_spawnattr_init(&attributes);
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    ::posix_spawnattr_setsigdefault(&attributes, &pipe_signal);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t child = 0;
-    int status = ::posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv.data(), environ);
+    int status = ::posix_spawn(&child, path->c_str(), nullptr, &attributes, argv.data(), environ);
+    ::posix_spawnattr_destroy(&attributes);
     if (status != 0) {
-        error = reason(status) + ": '" + program + "'";
+        error = reason(status) + ": '" + *path + "'";
         return false;
     }
     int exit_status = 0;
@@ -213,29 +293,36 @@ bool run_and_wait(const std::string& program, const std::vector<std::string>& ar
     return true;
 }
 
-bool open_in_browser(const std::string& address, std::string& error) {
-    // A double fork: the browser launcher runs on its own, and no zombie is left behind.
-    const char* opener = "xdg-open";
-    std::vector<char*> argv{const_cast<char*>(opener), const_cast<char*>(address.c_str()), nullptr};
+void start_browser(const std::string& address) {
+    int lookup_error = 0;
+    std::optional<std::string> launcher = find_on_path(BROWSER_LAUNCHER, lookup_error);
+    if (!launcher) return;
+    // Everything the children use is made here: between fork and exec only async-signal-safe
+    // calls are allowed, since the toolkit runs a thread of its own.
+    std::vector<std::string> words{BROWSER_LAUNCHER, address};
+    std::vector<char*> argv = argument_vector(words);
+    FdCloser null{::open("/dev/null", O_RDWR | O_CLOEXEC)};
+    if (null.fd < 0) return;
+
+    // A double fork: the launcher's parent ends at once and is reaped here, so the launcher
+    // belongs to init, which reaps it in turn; the dialog neither waits for the browser nor
+    // keeps a zombie.
     pid_t middle = ::fork();
-    if (middle < 0) {
-        error = reason(errno);
-        return false;
-    }
+    if (middle < 0) return;
     if (middle == 0) {
-        ::setsid();
-        pid_t launcher = 0;
-        int status = ::posix_spawnp(&launcher, opener, nullptr, nullptr, argv.data(), environ);
-        ::_exit(status == 0 ? 0 : 127);
+        if (::fork() == 0) {
+            ::setsid();
+            ::signal(SIGPIPE, SIG_DFL);
+            // The launcher's chatter must not mix with the log on standard output.
+            ::dup2(null.fd, STDIN_FILENO);
+            ::dup2(null.fd, STDOUT_FILENO);
+            ::execv(launcher->c_str(), argv.data());
+        }
+        ::_exit(0);
     }
     int status = 0;
     while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        error = "xdg-open could not be started";
-        return false;
-    }
-    return true;
 }
 
 }  // namespace platform

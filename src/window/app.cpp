@@ -23,9 +23,12 @@ App::App(Json description) : data(std::move(description)) {
     window_width = configured_size(data, "window_width", DEFAULT_WINDOW_WIDTH);
     const Json& options = read_object(data, "options", Default::where_absent);
 
-    tcl({"wm", "geometry", root, std::to_string(window_width) + "x" + std::to_string(window_height)});
+    tcl({"wm", "geometry", root,
+         std::to_string(window_width) + "x" + std::to_string(window_height)});
     tcl({root, "configure", "-background", "white"});
     process_pending_events();
+    // The window is on screen from here on, and the user may close it at any time.
+    if (!interp->main_window_exists()) return;
 
     correct_vertical_position();
     set_window_icon();
@@ -71,13 +74,16 @@ App::App(Json description) : data(std::move(description)) {
     tcl({"pack", status_label, "-in", canvas, "-side", "bottom", "-anchor", "w", "-padx", 20,
          "-ipady", 5});
     process_pending_events();
+    if (!interp->main_window_exists()) return;
 
     apply_window_attributes(options);
 }
 
 void App::run() {
-    init_data_panel();
-    hide_scrollbar_if_not_required();
+    if (interp->main_window_exists()) {
+        init_data_panel();
+        hide_scrollbar_if_not_required();
+    }
     while (!quit_requested_ && interp->main_window_exists()) interp->do_one_event();
     logger::info("mainloop finished");
 }

@@ -38,7 +38,9 @@ TEST(Window, EmptyDescriptionTakesEveryDefault) {
     EXPECT_EQ(dialog.text({dialog.app->status_label, "cget", "-style"}), "Small.TLabel");
     EXPECT_FALSE(dialog.app->vertical_scrollbar);
     EXPECT_FALSE(dialog.app->horizontal_scrollbar);
-    EXPECT_EQ(lines_starting(dialog.log, "ERROR").size(), 0u);
+    // The only error is the icon's, which every system but Windows reports.
+    EXPECT_EQ(lines_starting(dialog.log, "ERROR").size(),
+              lines_starting(dialog.log, "ERROR:root:icon ").size());
     // init_data_panel and the scrollbar check both report the content frame's size.
     EXPECT_EQ(lines_starting(dialog.log, "INFO:root:topframe: ").size(), 2u);
     EXPECT_EQ(lines_starting(dialog.log, "INFO:root:canvas: ").size(), 1u);
@@ -59,7 +61,8 @@ TEST_P(WindowSize, FollowsTheUnsetRuleAndRefusesNonsense) {
     BuiltDialog dialog = build_dialog(Json::parse(c.description));
     EXPECT_EQ(dialog.app->window_width, c.width);
     EXPECT_EQ(dialog.app->window_height, c.height);
-    EXPECT_EQ(dialog.text({"wm", "geometry", "."}).substr(0, dialog.text({"wm", "geometry", "."}).find('+')),
+    EXPECT_EQ(dialog.text({"wm", "geometry", "."})
+                  .substr(0, dialog.text({"wm", "geometry", "."}).find('+')),
               std::to_string(c.width) + "x" + std::to_string(c.height));
     EXPECT_EQ(!lines_starting(dialog.log, "ERROR:root:Invalid window_").empty(), c.error);
 }
@@ -100,7 +103,7 @@ TEST(Scrollbars, ShortContentLosesBothInOrder) {
     BuiltDialog dialog =
         build_dialog(Json::parse(R"({"options": {"v_scrollbar": true, "h_scrollbar": 1},
                                     "elements": [{"type": "text", "text": "short"}]})"));
-    auto forgets = lines_starting(dialog.log, "INFO:root:") ;
+    auto forgets = lines_starting(dialog.log, "INFO:root:");
     auto v = std::find(forgets.begin(), forgets.end(), "INFO:root:vertical_scrollbar forget");
     auto h = std::find(forgets.begin(), forgets.end(), "INFO:root:horizontal_scrollbar forget");
     ASSERT_NE(v, forgets.end());
@@ -157,8 +160,8 @@ TEST(Styles, TableWithDefaultColours) {
 }
 
 TEST(Styles, DialogColoursReachLabelsEntriesFramesAndDisabledButtons) {
-    BuiltDialog dialog =
-        build_dialog(Json::parse(R"({"options": {"background": "#eeeeee", "foreground": "black"}})"));
+    BuiltDialog dialog = build_dialog(
+        Json::parse(R"({"options": {"background": "#eeeeee", "foreground": "black"}})"));
     auto lookup = [&](const char* style, const char* option) {
         return dialog.text({"ttk::style", "lookup", style, option});
     };
@@ -189,9 +192,9 @@ TEST(Lifecycle, QuitLogsItsLinesThenTheLoopEnds) {
         app->run();
     });
     std::vector<std::string> tail(log.end() - 4, log.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{
-                        "INFO:root:calling quit", "INFO:root:Quit called",
-                        "INFO:root:quit from thread finished", "INFO:root:mainloop finished"}));
+    EXPECT_EQ(tail, (std::vector<std::string>{"INFO:root:calling quit", "INFO:root:Quit called",
+                                              "INFO:root:quit from thread finished",
+                                              "INFO:root:mainloop finished"}));
     // quit leaves the window in place.
     EXPECT_TRUE(app->interp->main_window_exists());
 }

@@ -1,0 +1,134 @@
+#include "content/actions.hpp"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/keys.hpp"
+#include "driver/log.hpp"
+#include "platform/platform.hpp"
+#include "window/app.hpp"
+
+namespace {
+
+// The help page is a build setting, so that nothing on the user's machine can change it.
+constexpr const char* HELP_URL = USER_CONTEXT_HELP_URL;
+static_assert(platform::is_web_address(HELP_URL),
+              "USER_CONTEXT_HELP_URL must be an http or https address");
+
+constexpr const char* REBOOT_TOOL = "shutdown.exe";
+
+// The answer of an "answer_to_server" button without `name` or `value`.
+constexpr const char* DEFAULT_ANSWER_NAME = "submit";
+constexpr const char* DEFAULT_ANSWER_VALUE = "click";
+
+void open_page(const std::string& address) {
+    if (!platform::open_in_browser(address)) {
+        log_invalid("url", Json(address), "an http or https address");
+    }
+}
+
+// A whole number, or a string of decimal digits, which the reboot tool reads as seconds.
+bool is_timeout(const Json& value) {
+    if (value.is_number_integer() || is_big_integer(value)) return true;
+    if (!value.is_string()) return false;
+    const std::string& text = value.get_ref<const std::string&>();
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+void press_reboot(App& app, const Json&, const Json& options) {
+    const Json* timeout = find_key(options, "timeout");
+    app.reboot_now_action(timeout ? *timeout : Json(0));
+}
+
+void press_close(App& app, const Json&, const Json&) {
+    app.quit();
+}
+
+void press_help(App& app, const Json&, const Json&) {
+    app.help_connection_test();
+}
+
+void press_open_url(App&, const Json&, const Json& options) {
+    if (find_key(options, "url") == nullptr) {
+        logger::error("No url to open");
+        return;
+    }
+    if (std::optional<std::string> url = read_string(options, "url", Default::where_absent)) {
+        open_page(*url);
+    }
+}
+
+void press_answer_to_server(App& app, const Json& element, const Json&) {
+    const std::string name =
+        read_string(element, "name", Default::where_absent).value_or(DEFAULT_ANSWER_NAME);
+    const Json* value = find_key(element, "value");
+    app.answer_dict.store(Json(name), value ? deep_copy(*value) : Json(DEFAULT_ANSWER_VALUE));
+    app.quit();
+}
+
+void press_default(App&, const Json& element, const Json&) {
+    logger::info("button " + display_text(find_key(element, "button")) + " clicked");
+}
+
+struct Action {
+    std::string_view word;
+    Press press;
+};
+
+constexpr Action ACTIONS[] = {
+    {"reboot", press_reboot},
+    {"close", press_close},
+    {"help", press_help},
+    {"open_url", press_open_url},
+    {"answer_to_server", press_answer_to_server},
+};
+
+}  // namespace
+
+Press action_for(const Json& element) {
+    const Json* action = find_key(element, "action");
+    if (action == nullptr || !action->is_string()) return press_default;
+    for (const Action& known : ACTIONS) {
+        if (known.word == action->get_ref<const std::string&>()) return known.press;
+    }
+    return press_default;
+}
+
+void App::help_connection_test() {
+    logger::info(std::string("open browser ") + HELP_URL);
+    open_page(HELP_URL);
+}
+
+void App::reboot_now_action(const Json& timeout) {
+    logger::info("reboot_now_action");
+    Json delay(0);
+    if (is_timeout(timeout)) {
+        delay = timeout;
+    } else {
+        log_invalid("timeout", timeout, "a whole number of seconds or a string of digits");
+    }
+    const std::string seconds = display_text(&delay);
+    const std::vector<std::string> arguments{"-t", seconds, "-r", "-f"};
+
+    Json command = Json::array({REBOOT_TOOL});
+    std::string joined = REBOOT_TOOL;
+    for (const std::string& argument : arguments) {
+        command.push_back(argument);
+        joined += " " + argument;
+    }
+    logger::info("reboot cmd " + to_answer_text(command));
+
+    answer_dict.store(Json("cmd"), Json(joined));
+    answer_dict.store(Json("rebooting"), Json(true));
+    answer_dict.store(Json("timeout"), delay);
+    // Synced to the disk before the tool runs: the machine may restart at once.
+    write_answer_file();
+
+    std::string error;
+    if (!platform::run_and_wait(REBOOT_TOOL, arguments, error)) {
+        logger::error("Unable to start the reboot tool", {error});
+        return;
+    }
+    logger::info("reboot_now_action finished");
+}

@@ -1,0 +1,13 @@
+// What a button does when it is pressed.
+#pragma once
+
+#include "driver/json.hpp"
+
+class App;
+
+// An action, given the button's own element and its options, both read at each press.
+using Press = void (*)(App& app, const Json& element, const Json& options);
+
+// The action that the element's `action` names, matched exactly; the default action for any
+// other value and where `action` is absent.
+Press action_for(const Json& element);

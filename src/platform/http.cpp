@@ -1,0 +1,152 @@
+// Downloads through libcurl's easy interface, one synchronous transfer at a time.
+#include <curl/curl.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "platform/platform.hpp"
+
+namespace platform {
+
+namespace {
+
+// The description sets no time limit, but a dead server must not keep the dialog from ever
+// appearing: give up when no connection is made in time, or when the transfer stalls.
+constexpr long CONNECT_LIMIT_SECONDS = 15;
+constexpr long STALL_LIMIT_SECONDS = 30;
+constexpr long STALL_BYTES_PER_SECOND = 1;
+constexpr long MOST_REDIRECTIONS = 10;
+constexpr const char* PROTOCOLS = "http,https";
+constexpr const char* USER_AGENT = "user_context_ui";
+
+// libcurl is set up on the first download only, so that a dialog without downloaded images
+// never pays for it.
+bool initialise_curl(std::string& error) {
+    static const CURLcode status = curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (status != CURLE_OK) error = curl_easy_strerror(status);
+    return status == CURLE_OK;
+}
+
+std::string system_error(const std::string& path) {
+    return std::string(std::strerror(errno)) + ": '" + path + "'";
+}
+
+// The download file, opened when the body's first bytes arrive: a request that fails before
+// that leaves a file of an earlier run untouched.
+class Target {
+  public:
+    explicit Target(const std::string& path) : path_(path) {}
+    Target(const Target&) = delete;
+    Target& operator=(const Target&) = delete;
+    ~Target() {
+        if (file_) std::fclose(file_);
+    }
+
+    bool write(const char* data, std::size_t count) {
+        if (!open()) return false;
+        if (std::fwrite(data, 1, count, file_) == count) return true;
+        error_ = system_error(path_);
+        return false;
+    }
+
+    // Creates the file also for an empty body, then closes it.
+    bool finish() {
+        if (!open()) return false;
+        std::FILE* file = file_;
+        file_ = nullptr;
+        if (std::fclose(file) == 0) return true;
+        error_ = system_error(path_);
+        return false;
+    }
+
+    const std::string& error() const { return error_; }
+
+  private:
+    bool open() {
+        if (file_) return true;
+        file_ = std::fopen(path_.c_str(), "wb");
+        if (!file_) error_ = system_error(path_);
+        return file_ != nullptr;
+    }
+
+    const std::string& path_;
+    std::FILE* file_ = nullptr;
+    std::string error_;
+};
+
+std::size_t write_body(char* data, std::size_t, std::size_t count, void* target) {
+    return static_cast<Target*>(target)->write(data, count) ? count : 0;
+}
+
+using Handle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
+
+// Every option of the transfer; the first one that libcurl refuses.
+CURLcode set_options(CURL* curl, const std::string& address, Target& target, char* error_text) {
+    const CURLcode results[] = {
+        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text),
+        curl_easy_setopt(curl, CURLOPT_URL, address.c_str()),
+        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, PROTOCOLS),
+        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, PROTOCOLS),
+        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L),
+        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, MOST_REDIRECTIONS),
+        // An error status fails before its body would reach the download file.
+        curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L),
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, CONNECT_LIMIT_SECONDS),
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, STALL_BYTES_PER_SECOND),
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, STALL_LIMIT_SECONDS),
+        // The program reads no environment variables, so no proxy comes from there either.
+        curl_easy_setopt(curl, CURLOPT_PROXY, ""),
+        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L),
+        curl_easy_setopt(curl, CURLOPT_USERAGENT, USER_AGENT),
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, write_body),
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &target),
+    };
+    for (CURLcode result : results) {
+        if (result != CURLE_OK) return result;
+    }
+    return CURLE_OK;
+}
+
+// libcurl's own text of what went wrong, more precise than the text of the code where it has one.
+std::string transfer_error(CURLcode code, const char* error_text) {
+    return error_text[0] != '\0' ? error_text : curl_easy_strerror(code);
+}
+
+}  // namespace
+
+bool download(const std::string& address, const std::string& file, std::string& error) {
+    // libcurl takes the address as a C string and would fetch what stands before a NUL.
+    if (address.find('\0') != std::string::npos) {
+        error = "the address holds a NUL character";
+        return false;
+    }
+    if (!initialise_curl(error)) return false;
+    Handle curl(curl_easy_init(), curl_easy_cleanup);
+    if (!curl) {
+        error = "libcurl could not start a transfer";
+        return false;
+    }
+    Target target(file);
+    char error_text[CURL_ERROR_SIZE] = "";
+    CURLcode code = set_options(curl.get(), address, target, error_text);
+    if (code == CURLE_OK) code = curl_easy_perform(curl.get());
+    if (code != CURLE_OK) {
+        error = target.error().empty() ? transfer_error(code, error_text) : target.error();
+        return false;
+    }
+    long status = 0;
+    curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
+    if (status < 200 || status > 299) {
+        error = "HTTP status " + std::to_string(status);
+        return false;
+    }
+    if (!target.finish()) {
+        error = target.error();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,305 @@
+// The Windows side of the platform layer. Inside the program every string is UTF-8; the system
+// is called through its wide-character functions, so that paths outside the ANSI code page work.
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <objbase.h>
+#include <shellapi.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cwctype>
+#include <memory>
+
+#include "platform/platform.hpp"
+
+namespace platform {
+
+namespace {
+
+std::wstring to_wide(std::string_view utf8) {
+    if (utf8.empty()) return {};
+    int length =
+        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
+                          length);
+    return wide;
+}
+
+std::string to_utf8(std::wstring_view wide) {
+    if (wide.empty()) return {};
+    int length = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                       nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(length), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(),
+                          length, nullptr, nullptr);
+    return utf8;
+}
+
+// The system's text for an error code, without the full stop and line break that it ends with
+// (U+3002 is the ideographic full stop of East Asian messages).
+std::string reason(DWORD error) {
+    wchar_t* text = nullptr;
+    DWORD length = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    if (length == 0) return "error " + std::to_string(error);
+    std::unique_ptr<wchar_t, HLOCAL (*)(HLOCAL)> owner(text, ::LocalFree);
+    std::wstring_view message(text, length);
+    while (!message.empty() && (std::iswspace(message.back()) || message.back() == L'.' ||
+                                message.back() == L'\u3002')) {
+        message.remove_suffix(1);
+    }
+    return to_utf8(message);
+}
+
+std::string path_failure(const std::string& path) {
+    return reason(::GetLastError()) + ": '" + path + "'";
+}
+
+struct HandleCloser {
+    HANDLE handle;
+    ~HandleCloser() {
+        if (handle != INVALID_HANDLE_VALUE && handle != nullptr) ::CloseHandle(handle);
+    }
+};
+
+bool is_separator(char c) {
+    return c == '\\' || c == '/';
+}
+
+// Reads a string that a system function fills, growing the buffer until it fits.
+template <typename Fill>
+std::wstring read_system_string(Fill fill) {
+    std::wstring text(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD length = fill(text.data(), static_cast<DWORD>(text.size()));
+        if (length == 0) return {};
+        if (length < text.size()) {
+            text.resize(length);
+            return text;
+        }
+        text.resize(std::max<std::size_t>(length + 1, text.size() * 2));
+    }
+}
+
+bool decodes_strictly(UINT code_page, std::string_view bytes) {
+    return ::MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, bytes.data(),
+                                 static_cast<int>(bytes.size()), nullptr, 0) > 0;
+}
+
+// The length of the character that starts with `lead` in the code page.
+std::size_t character_length(UINT code_page, unsigned char lead) {
+    if (code_page == CP_UTF8) {
+        return lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    }
+    return ::IsDBCSLeadByteEx(code_page, lead) ? 2 : 1;
+}
+
+// Finds the first character that the code page can't decode, for the error message.
+std::size_t find_undecodable(UINT code_page, std::string_view bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        std::size_t length = character_length(code_page, static_cast<unsigned char>(bytes[i]));
+        if (!decodes_strictly(code_page, bytes.substr(i, length))) return i;
+        i += length;
+    }
+    return 0;
+}
+
+// Windows' rules for one argument of a command line, as the C runtime splits it again:
+// backslashes are literal except before a quote, where they and the quote are escaped.
+void append_quoted(std::wstring& line, const std::wstring& argument) {
+    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+        line += argument;
+        return;
+    }
+    line += L'"';
+    std::size_t backslashes = 0;
+    for (wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        if (c == L'"') backslashes = backslashes * 2 + 1;
+        line.append(backslashes, L'\\');
+        backslashes = 0;
+        line += c;
+    }
+    line.append(backslashes * 2, L'\\');
+    line += L'"';
+}
+
+// A bare program name is taken from the system folder: a search would try the current folder
+// first, which the agent fills with files of the dialog.
+std::wstring resolve_program(const std::string& program) {
+    if (std::any_of(program.begin(), program.end(),
+                    [](char c) { return is_separator(c) || c == ':'; })) {
+        return to_wide(program);
+    }
+    std::wstring system = read_system_string(
+        [](wchar_t* buffer, DWORD size) { return ::GetSystemDirectoryW(buffer, size); });
+    return system + L'\\' + to_wide(program);
+}
+
+// The shell's open verb may hand the address to COM handlers, which want COM set up on the
+// calling thread.
+void initialise_com_once() {
+    static const bool initialised = [] {
+        ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+        return true;
+    }();
+    (void)initialised;
+}
+
+}  // namespace
+
+std::string family() {
+    return "nt";
+}
+
+std::string current_directory() {
+    std::wstring path = read_system_string(
+        [](wchar_t* buffer, DWORD size) { return ::GetCurrentDirectoryW(size, buffer); });
+    return path.empty() ? "." : to_utf8(path);
+}
+
+std::string executable_path() {
+    // GetModuleFileNameW returns the buffer's size when the path was cut short.
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0) return {};
+        if (length < path.size()) {
+            path.resize(length);
+            return to_utf8(path);
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+std::string join_path(std::string_view directory, std::string_view name) {
+    std::string path(directory);
+    if (path.empty() || !is_separator(path.back())) path += '\\';
+    path += name;
+    return path;
+}
+
+std::string parent_directory(std::string_view path) {
+    auto is_root = [](std::string_view p) {
+        return p.size() == 1 || (p.size() == 3 && p[1] == ':');
+    };
+    while (path.size() > 1 && is_separator(path.back()) && !is_root(path)) path.remove_suffix(1);
+    std::size_t separator = path.find_last_of("\\/");
+    if (separator == std::string_view::npos) return ".";
+    std::string_view parent = path.substr(0, separator + 1);
+    if (!is_root(parent)) parent.remove_suffix(1);
+    return std::string(parent);
+}
+
+bool file_exists(const std::string& path) {
+    DWORD attributes = ::GetFileAttributesW(to_wide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::optional<std::string> read_file(const std::string& path, std::string& error) {
+    HandleCloser file{::CreateFileW(to_wide(path).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr)};
+    if (file.handle == INVALID_HANDLE_VALUE) {
+        error = path_failure(path);
+        return std::nullopt;
+    }
+    std::string content;
+    char buffer[65536];
+    for (;;) {
+        DWORD got = 0;
+        if (!::ReadFile(file.handle, buffer, sizeof buffer, &got, nullptr)) {
+            error = path_failure(path);
+            return std::nullopt;
+        }
+        if (got == 0) break;
+        content.append(buffer, got);
+    }
+    return content;
+}
+
+bool write_file(const std::string& path, std::string_view text, bool sync, std::string& error) {
+    HandleCloser file{::CreateFileW(to_wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)};
+    if (file.handle == INVALID_HANDLE_VALUE) {
+        error = path_failure(path);
+        return false;
+    }
+    while (!text.empty()) {
+        DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(text.size(), 1u << 30));
+        DWORD written = 0;
+        if (!::WriteFile(file.handle, text.data(), chunk, &written, nullptr)) {
+            error = path_failure(path);
+            return false;
+        }
+        text.remove_prefix(written);
+    }
+    if (sync && !::FlushFileBuffers(file.handle)) {
+        error = path_failure(path);
+        return false;
+    }
+    HANDLE handle = file.handle;
+    file.handle = INVALID_HANDLE_VALUE;
+    if (!::CloseHandle(handle)) {
+        error = path_failure(path);
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::string> decode_system_text(std::string_view bytes, std::string& error) {
+    if (bytes.empty()) return std::string();
+    const UINT code_page = ::GetACP();
+    int length = ::MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, bytes.data(),
+                                       static_cast<int>(bytes.size()), nullptr, 0);
+    if (length == 0) {
+        std::string cause = reason(::GetLastError());
+        error = "'cp" + std::to_string(code_page) + "' codec can't decode byte at position " +
+                std::to_string(find_undecodable(code_page, bytes)) + ": " + cause;
+        return std::nullopt;
+    }
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    ::MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, bytes.data(),
+                          static_cast<int>(bytes.size()), wide.data(), length);
+    return to_utf8(wide);
+}
+
+bool run_and_wait(const std::string& program, const std::vector<std::string>& arguments,
+                  std::string& error) {
+    const std::wstring application = resolve_program(program);
+    std::wstring line;
+    append_quoted(line, application);
+    for (const std::string& argument : arguments) {
+        line += L' ';
+        append_quoted(line, to_wide(argument));
+    }
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    // No console window: the tool is a console program, and this one has no console to share.
+    if (!::CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, FALSE,
+                          CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &startup,
+                          &process)) {
+        error = reason(::GetLastError()) + ": '" + to_utf8(application) + "'";
+        return false;
+    }
+    HandleCloser thread{process.hThread};
+    HandleCloser child{process.hProcess};
+    ::WaitForSingleObject(child.handle, INFINITE);
+    return true;
+}
+
+void start_browser(const std::string& address) {
+    initialise_com_once();
+    // The shell's answer is not examined: whether a browser started is not ours to report.
+    ::ShellExecuteW(nullptr, L"open", to_wide(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+}  // namespace platform

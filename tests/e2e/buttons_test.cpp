@@ -1,0 +1,203 @@
+// Buttons pressed as a person would: Tab moves the focus to the next button, space presses it.
+// The reboot tool and the browser launcher are fakes first on PATH.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/answer.hpp"
+#include "support/files.hpp"
+#include "support/program.hpp"
+#include "support/wait.hpp"
+#include "support/x_server.hpp"
+#include "support/x_tools.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using support::Program;
+using support::TempDir;
+
+constexpr const char* TITLE = "Buttons";
+
+class ButtonPress : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        server_ = new support::XServer(support::XServerOptions{.window_manager = true});
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+
+    ButtonPress() {
+        // The reboot tool records its arguments and the answer file it found on starting.
+        support::write_fake(fakes_.path(), "shutdown.exe",
+                            "#!/bin/sh\n"
+                            "echo \"$*\" >> '" +
+                                (fakes_ / "shutdown-args").string() +
+                                "'\n"
+                                "cat answer.json > '" +
+                                (fakes_ / "shutdown-saw").string() + "'\n");
+        support::write_fake(fakes_.path(), "xdg-open",
+                            "#!/bin/sh\n"
+                            "printf '%s\\n' \"$@\" >> '" +
+                                (fakes_ / "addresses").string() + "'\n");
+    }
+
+    // Starts the program on a description whose content is `elements` and waits until its
+    // window is ready for keys.
+    Program start(const nlohmann::json& elements, std::map<std::string, std::string> env = {}) {
+        dir_.write("user_context_data.json",
+                   nlohmann::json{{"title", TITLE}, {"elements", elements}}.dump());
+        Program program(support::ProgramOptions{.working_dir = dir_.path(),
+                                                .display = server_->display(),
+                                                .fakes_dir = fakes_.path(),
+                                                .env = std::move(env)});
+        EXPECT_TRUE(program.wait_for_log_line("INFO:root:canvas: "));
+        auto window = support::wait_for_window(TITLE, server_->display());
+        EXPECT_TRUE(window);
+        if (window) {
+            EXPECT_TRUE(
+                support::xdotool({"windowactivate", "--sync", *window}, server_->display()).ok());
+        }
+        return program;
+    }
+
+    // Moves the focus on by one widget and presses what it lands on.
+    void press_next() {
+        EXPECT_TRUE(support::xdotool({"key", "Tab", "space"}, server_->display()).ok());
+    }
+
+    int close_window(Program& program) {
+        EXPECT_TRUE(support::wmctrl({"-c", TITLE}, server_->display()).ok());
+        return program.wait_exit();
+    }
+
+    std::string wait_for_file(const char* name) {
+        EXPECT_TRUE(support::wait_until([&] { return fakes_.exists(name); }, 10s)) << name;
+        return fakes_.exists(name) ? fakes_.read(name) : "";
+    }
+
+    static support::XServer* server_;
+    TempDir dir_;
+    TempDir fakes_;
+};
+
+support::XServer* ButtonPress::server_ = nullptr;
+
+std::vector<std::string> lines_starting(const std::vector<std::string>& log,
+                                        const std::string& prefix) {
+    std::vector<std::string> found;
+    for (const std::string& line : log) {
+        if (line.rfind(prefix, 0) == 0) found.push_back(line);
+    }
+    return found;
+}
+
+TEST_F(ButtonPress, RebootThenAnswerWritesTwiceInTheFinalOrder) {
+    Program program = start(nlohmann::json::parse(R"([
+        {"type": "input", "name": "office", "value": "A1"},
+        {"type": "button", "text": "Restart", "action": "reboot", "options": {"timeout": 30}},
+        {"type": "button", "text": "Send", "action": "answer_to_server", "name": "choice",
+         "value": {"later": [1, "two"]}}])"));
+    // Tab selects the entry's text, which typing replaces.
+    EXPECT_TRUE(support::xdotool({"key", "Tab"}, server_->display()).ok());
+    EXPECT_TRUE(support::xdotool({"type", "B2"}, server_->display()).ok());
+    press_next();
+    ASSERT_TRUE(program.wait_for_log_line("INFO:root:reboot_now_action finished"));
+    const std::string rebooting =
+        R"({"cmd": "shutdown.exe -t 30 -r -f", "rebooting": true, "timeout": 30, "office": "B2"})";
+    EXPECT_EQ(wait_for_file("shutdown-args"), "-t 30 -r -f\n");
+    // The answer was on the disk before the tool started.
+    EXPECT_EQ(fakes_.read("shutdown-saw"), rebooting);
+    press_next();
+    EXPECT_EQ(program.wait_exit(), 0);
+
+    // The reboot's entries first, then the inputs in build order, then the button's answer.
+    const std::string final_text =
+        R"({"cmd": "shutdown.exe -t 30 -r -f", "rebooting": true, )"
+        R"("timeout": 30, "office": "B2", "choice": {"later": [1, "two"]}})";
+    EXPECT_EQ(support::parse_answer(dir_ / "answer.json").dump(),
+              nlohmann::ordered_json::parse(final_text).dump());
+    EXPECT_EQ(dir_.read("answer.json"), final_text);
+    EXPECT_EQ(lines_starting(program.log_lines(), "INFO:root:{"),
+              (std::vector<std::string>{"INFO:root:" + rebooting, "INFO:root:" + final_text}));
+    EXPECT_EQ(fakes_.read("shutdown-args"), "-t 30 -r -f\n");
+}
+
+TEST_F(ButtonPress, TimeoutAsStringGoesToTheToolAndStaysAString) {
+    Program program = start(nlohmann::json::parse(R"([
+        {"type": "button", "action": "reboot", "options": {"timeout": "120"}}])"));
+    press_next();
+    ASSERT_TRUE(program.wait_for_log_line("INFO:root:reboot_now_action finished"));
+    EXPECT_TRUE(program.wait_for_log_line(
+        R"(INFO:root:reboot cmd ["shutdown.exe", "-t", "120", "-r", "-f"])"));
+    EXPECT_EQ(wait_for_file("shutdown-args"), "-t 120 -r -f\n");
+    // The dialog stays open after a reboot; closing it writes the answer once more.
+    EXPECT_EQ(close_window(program), 0);
+    EXPECT_EQ(dir_.read("answer.json"),
+              R"({"cmd": "shutdown.exe -t 120 -r -f", "rebooting": true, "timeout": "120"})");
+}
+
+TEST_F(ButtonPress, PlantedRebootToolInTheWorkingFolderDoesNotRun) {
+    support::write_fake(dir_.path(), "shutdown.exe", "#!/bin/sh\n: > planted-ran\n");
+    // An empty PATH element stands for the current folder in a shell's lookup.
+    Program program = start(nlohmann::json::parse(R"([{"type": "button", "action": "reboot"}])"),
+                            {{"PATH", ":/usr/bin:/bin"}});
+    press_next();
+    ASSERT_TRUE(program.wait_for_log_line("ERROR:root:Unable to start the reboot tool"));
+    EXPECT_TRUE(program.wait_for_log_line("  No such file or directory: 'shutdown.exe'"));
+    EXPECT_EQ(close_window(program), 0);
+    EXPECT_FALSE(dir_.exists("planted-ran"));
+    EXPECT_TRUE(
+        lines_starting(program.log_lines(), "INFO:root:reboot_now_action finished").empty());
+    EXPECT_EQ(dir_.read("answer.json"),
+              R"({"cmd": "shutdown.exe -t 0 -r -f", "rebooting": true, "timeout": 0})");
+}
+
+TEST_F(ButtonPress, HelpAndOpenUrlHandTheirAddressesToTheBrowser) {
+    Program program = start(nlohmann::json::parse(R"([
+        {"type": "button", "text": "Help", "action": "help"},
+        {"type": "button", "text": "Page", "action": "open_url",
+         "options": {"url": "https://example.org/page?a=1&b=2"}}])"));
+    press_next();
+    ASSERT_TRUE(program.wait_for_log_line("INFO:root:open browser "));
+    const std::string help = wait_for_file("addresses");
+    press_next();
+    EXPECT_TRUE(support::wait_until(
+        [&] { return fakes_.read("addresses").find("example.org") != std::string::npos; }, 10s));
+    EXPECT_EQ(close_window(program), 0);
+
+    const std::vector<std::string> opened = lines_starting(program.log_lines(), "INFO:root:open");
+    ASSERT_EQ(opened.size(), 1u);
+    const std::string address = opened[0].substr(std::string("INFO:root:open browser ").size());
+    EXPECT_EQ(address.rfind("https://", 0), 0u) << address;
+    EXPECT_TRUE(address.ends_with("/agent-installer/installation")) << address;
+    EXPECT_EQ(help, address + "\n");
+    EXPECT_EQ(fakes_.read("addresses"), address + "\nhttps://example.org/page?a=1&b=2\n");
+    // "open_url" logs nothing, and neither action answers; the icon's line is written by every
+    // system but Windows.
+    EXPECT_EQ(lines_starting(program.log_lines(), "ERROR"),
+              lines_starting(program.log_lines(), "ERROR:root:icon "));
+    EXPECT_EQ(lines_starting(program.log_lines(), "INFO:root:example").size(), 0u);
+    EXPECT_EQ(dir_.read("answer.json"), "{}");
+}
+
+TEST_F(ButtonPress, DefaultActionLogsItsButtonValue) {
+    Program program = start(nlohmann::json::parse(R"([
+        {"type": "button", "text": "One", "button": "b7"},
+        {"type": "button", "text": "Two", "action": "Close"},
+        {"type": "button", "text": "Three", "action": "close"}])"));
+    press_next();
+    ASSERT_TRUE(program.wait_for_log_line("INFO:root:button b7 clicked"));
+    press_next();
+    ASSERT_TRUE(program.wait_for_log_line("INFO:root:button None clicked"));
+    press_next();
+    EXPECT_EQ(program.wait_exit(), 0);
+    EXPECT_EQ(lines_starting(program.log_lines(), "INFO:root:button").size(), 2u);
+    EXPECT_EQ(dir_.read("answer.json"), "{}");
+}
+
+}  // namespace

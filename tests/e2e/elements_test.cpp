@@ -1,0 +1,311 @@
+// Images downloaded from a loopback server or read from files, rows and inputs, in runs of the
+// built program: what the screen shows, the log, the download files and the answer typed in.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/answer.hpp"
+#include "support/files.hpp"
+#include "support/http_server.hpp"
+#include "support/program.hpp"
+#include "support/wait.hpp"
+#include "support/x_server.hpp"
+#include "support/x_tools.hpp"
+
+namespace {
+
+using support::HttpResponse;
+using support::Program;
+using support::TempDir;
+
+using Rgb = std::array<unsigned char, 3>;
+
+// Colours that nothing else on the screen shows.
+constexpr Rgb RED = {201, 17, 93};
+constexpr Rgb BLUE = {17, 93, 201};
+constexpr Rgb GREEN = {93, 201, 17};
+constexpr Rgb YELLOW = {250, 200, 10};
+
+void put32(std::string& out, std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>(value >> shift);
+}
+
+std::uint32_t crc32(std::string_view bytes) {
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    return ~crc;
+}
+
+std::string png_chunk(std::string_view type, std::string_view data) {
+    std::string chunk;
+    put32(chunk, static_cast<std::uint32_t>(data.size()));
+    std::string body = std::string(type) + std::string(data);
+    chunk += body;
+    put32(chunk, crc32(body));
+    return chunk;
+}
+
+// A PNG of one colour, its pixels in stored (uncompressed) deflate blocks.
+std::string solid_png(std::uint32_t width, std::uint32_t height, Rgb colour) {
+    std::string rows;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        rows += '\0';  // no filter
+        for (std::uint32_t x = 0; x < width; ++x) rows.append(colour.begin(), colour.end());
+    }
+    std::string zlib = "\x78\x01";
+    for (std::size_t at = 0; at < rows.size();) {
+        const std::size_t count = std::min<std::size_t>(65535, rows.size() - at);
+        const bool last = at + count == rows.size();
+        zlib += static_cast<char>(last ? 1 : 0);
+        for (std::size_t length : {count, ~count}) {
+            zlib += static_cast<char>(length & 0xFF);
+            zlib += static_cast<char>((length >> 8) & 0xFF);
+        }
+        zlib.append(rows, at, count);
+        at += count;
+    }
+    std::uint32_t a = 1, b = 0;
+    for (unsigned char byte : rows) {
+        a = (a + byte) % 65521;
+        b = (b + a) % 65521;
+    }
+    put32(zlib, (b << 16) | a);
+    std::string header;
+    put32(header, width);
+    put32(header, height);
+    header += std::string("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB, not interlaced
+    return std::string("\x89PNG\r\n\x1a\n", 8) + png_chunk("IHDR", header) +
+           png_chunk("IDAT", zlib) + png_chunk("IEND", "");
+}
+
+HttpResponse picture_response(std::string body) {
+    return {.status = 200, .headers = {{"Content-Type", "image/png"}}, .body = std::move(body)};
+}
+
+class Elements : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        server_ = new support::XServer(support::XServerOptions{.window_manager = true});
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+
+    Program start(const std::string& description, std::map<std::string, std::string> env = {}) {
+        dir_.write("user_context_data.json", description);
+        return Program(support::ProgramOptions{
+            .working_dir = dir_.path(), .display = server_->display(), .env = std::move(env)});
+    }
+
+    // The pixels of each colour on the screen, once they are all as many as expected (the
+    // window may still be drawing).
+    std::map<Rgb, int> wait_for_pixels(const std::map<Rgb, int>& expected) {
+        std::map<Rgb, int> counted;
+        support::wait_until(
+            [&] {
+                counted = count_pixels(expected);
+                return counted == expected;
+            },
+            std::chrono::seconds(5), std::chrono::milliseconds(100));
+        return counted;
+    }
+
+    // Closes the window through the window manager; the program's exit status.
+    int close_window(Program& program) {
+        EXPECT_TRUE(support::wait_for_window("VORQ", server_->display()));
+        EXPECT_TRUE(support::wmctrl({"-c", "VORQ"}, server_->display()).ok());
+        return program.wait_exit();
+    }
+
+    static support::XServer* server_;
+    TempDir dir_;
+    TempDir shots_;
+    support::HttpServer http_;
+
+  private:
+    std::map<Rgb, int> count_pixels(const std::map<Rgb, int>& colours) {
+        const std::filesystem::path shot = shots_ / "screen.ppm";
+        std::map<Rgb, int> counted;
+        for (const auto& [colour, count] : colours) counted[colour] = 0;
+        if (!support::save_screenshot(shot, server_->display())) return counted;
+        // A binary PPM: "P6", width, height, the largest value, one white-space byte, then
+        // the pixels, each sample in one byte, or two (high byte first) above 255.
+        std::istringstream ppm(support::read_file(shot));
+        std::string magic;
+        int width = 0, height = 0, maximum = 0;
+        ppm >> magic >> width >> height >> maximum;
+        ppm.get();
+        if (magic != "P6" || (maximum != 255 && maximum != 65535)) {
+            ADD_FAILURE() << "unexpected screenshot format " << magic << " " << maximum;
+            return counted;
+        }
+        const int sample_bytes = maximum == 255 ? 1 : 2;
+        std::string samples(3 * sample_bytes, '\0');
+        for (int i = 0; i < width * height; ++i) {
+            ppm.read(samples.data(), 3 * sample_bytes);
+            Rgb pixel{};
+            for (int k = 0; k < 3; ++k)
+                pixel[k] = static_cast<unsigned char>(samples[k * sample_bytes]);
+            if (auto found = counted.find(pixel); found != counted.end()) ++found->second;
+        }
+        return counted;
+    }
+};
+
+support::XServer* Elements::server_ = nullptr;
+
+std::string image(const std::string& key, const std::string& value) {
+    return R"({"type": "image", ")" + key + R"(": ")" + value + R"("})";
+}
+
+// The icon's line aside, which every system but Windows writes.
+std::vector<std::string> error_lines(const Program& program) {
+    std::vector<std::string> lines = program.log_lines();
+    std::vector<std::string> found;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!lines[i].starts_with("ERROR") || lines[i].starts_with("ERROR:root:icon ")) continue;
+        found.push_back(lines[i]);
+        if (i + 1 < lines.size() && lines[i + 1].starts_with("  ")) found.push_back(lines[i + 1]);
+    }
+    return found;
+}
+
+TEST_F(Elements, DownloadsAndFilesShowTheirPicturesOrFail) {
+    const std::string red = solid_png(40, 30, RED);
+    const std::string blue = solid_png(20, 50, BLUE);
+    dir_.write("green.png", solid_png(16, 16, GREEN));
+    dir_.write("pictures/yellow", solid_png(25, 10, YELLOW));
+    dir_.write("url1", "from an earlier run");
+    http_.serve("/red.png", picture_response(red));
+    http_.serve("/text", {.status = 200, .headers = {}, .body = "this is no picture"});
+    http_.serve("/moved", support::redirect_to(http_.url("/blue")));
+    http_.serve("/blue", picture_response(blue));
+    http_.serve("/to-file", support::redirect_to("file://" + (dir_ / "green.png").string()));
+    // The chunked body ends before its first chunk does.
+    http_.serve("/short", {.status = 200,
+                           .headers = {{"Transfer-Encoding", "chunked"}},
+                           .body = "3e8\r\nonly a few bytes"});
+    const std::string elements[] = {image("url", http_.url("/red.png")),
+                                    image("url", http_.url("/missing")),
+                                    image("url", http_.url("/text")),
+                                    image("url", http_.url("/moved")),
+                                    image("url", http_.url("/to-file")),
+                                    image("url", http_.url("/short")),
+                                    image("file", "pictures/yellow"),
+                                    image("file", "missing.png"),
+                                    R"({"type": "image"})"};
+    std::string description = R"({"elements": [)";
+    for (const std::string& element : elements) description += element + ", ";
+    description.resize(description.size() - 2);
+    description += "]}";
+
+    // No proxy from the environment stands between the program and the server.
+    Program program = start(description, {{"http_proxy", "http://127.0.0.1:1"}, {"no_proxy", ""}});
+    ASSERT_TRUE(program.wait_for_log_line("INFO:root:canvas: "));
+    EXPECT_EQ(wait_for_pixels({{RED, 40 * 30}, {BLUE, 20 * 50}, {YELLOW, 25 * 10}, {GREEN, 0}}),
+              (std::map<Rgb, int>{{RED, 40 * 30}, {BLUE, 20 * 50}, {YELLOW, 25 * 10}, {GREEN, 0}}));
+    EXPECT_EQ(close_window(program), 0);
+
+    EXPECT_EQ(error_lines(program), (std::vector<std::string>{
+                                        "ERROR:root:Unable to load image " + http_.url("/missing"),
+                                        "  The requested URL returned error: 404",
+                                        "ERROR:root:Unable to load image " + http_.url("/to-file"),
+                                        "  Protocol \"file\" not supported or disabled in libcurl",
+                                        "ERROR:root:Unable to load image " + http_.url("/short"),
+                                        "  transfer closed with outstanding read data remaining",
+                                    }));
+    EXPECT_EQ(http_.requests(), (std::vector<std::string>{"/red.png", "/missing", "/text", "/moved",
+                                                          "/blue", "/to-file", "/short"}));
+    EXPECT_EQ(dir_.read("url0"), red);
+    // A download that failed before its body began leaves an earlier file alone.
+    EXPECT_EQ(dir_.read("url1"), "from an earlier run");
+    EXPECT_EQ(dir_.read("url2"), "this is no picture");
+    EXPECT_EQ(dir_.read("url3"), blue);
+    EXPECT_FALSE(dir_.exists("url4"));
+    EXPECT_EQ(dir_.read("answer.json"), "{}");
+}
+
+// Both images have the index 0 and share the download file; each shows its own picture.
+TEST_F(Elements, PanelAndRowShareUrl0) {
+    const std::string red = solid_png(10, 10, RED);
+    const std::string blue = solid_png(12, 12, BLUE);
+    http_.serve("/first", picture_response(red));
+    http_.serve("/second", picture_response(blue));
+    dir_.write("url0", "from an earlier run");
+    Program program = start(R"({"elements": [)" + image("url", http_.url("/first")) +
+                            R"(, {"type": "horizontal_layout", "elements": [)" +
+                            image("url", http_.url("/second")) + "]}]}");
+    ASSERT_TRUE(program.wait_for_log_line("INFO:root:canvas: "));
+    EXPECT_EQ(wait_for_pixels({{RED, 100}, {BLUE, 144}}),
+              (std::map<Rgb, int>{{RED, 100}, {BLUE, 144}}));
+    EXPECT_EQ(close_window(program), 0);
+    EXPECT_EQ(http_.requests(), (std::vector<std::string>{"/first", "/second"}));
+    EXPECT_EQ(dir_.read("url0"), blue);
+    EXPECT_TRUE(error_lines(program).empty());
+}
+
+// Tab moves from entry to entry in build order, the row's entry included; typing replaces the
+// text that Tab selected, unless the cursor is moved first.
+TEST_F(Elements, TypedInputsReachTheAnswer) {
+    Program program = start(R"({"elements": [
+        {"type": "text", "text": "Who are you?"},
+        {"type": "input", "name": "first", "value": "pre"},
+        {"type": "horizontal_layout", "elements": [
+            {"type": "text", "text": "Code"}, {"type": "input", "name": "code", "value": "x"}]},
+        {"type": "input", "value": 42},
+        {"type": "input", "name": "code"}]})");
+    ASSERT_TRUE(program.wait_for_log_line("INFO:root:canvas: "));
+    auto window = support::wait_for_window("VORQ", server_->display());
+    ASSERT_TRUE(window);
+    const std::string& display = server_->display();
+    ASSERT_TRUE(support::xdotool({"windowactivate", "--sync", *window}, display).ok());
+    for (const std::vector<std::string>& keys :
+         std::vector<std::vector<std::string>>{{"key", "Tab", "End"},
+                                               {"type", "set"},
+                                               {"key", "Tab"},
+                                               {"type", "4711"},
+                                               {"key", "Tab"},
+                                               {"type", "17"},
+                                               {"key", "Tab"},
+                                               {"type", "say \"hi\" \\o/"}}) {
+        ASSERT_TRUE(support::xdotool(keys, display).ok());
+    }
+    EXPECT_EQ(close_window(program), 0);
+    // The later "code" entry takes the name's first place, before the entry without a name.
+    const std::string answer = R"({"first": "preset", "code": "say \"hi\" \\o/", "null": "17"})";
+    EXPECT_EQ(dir_.read("answer.json"), answer);
+    EXPECT_EQ(support::parse_answer(dir_ / "answer.json"), nlohmann::ordered_json::parse(answer));
+}
+
+// Thousands of nested rows: the rows beyond the cap show one failure label, and what lies
+// within it still answers.
+TEST_F(Elements, DeepRowsAreCappedAndTheAnswerWritten) {
+    const int levels = 3000;
+    std::string description = R"({"elements": [)";
+    for (int level = 0; level < levels; ++level) {
+        description += R"({"type": "horizontal_layout", "elements": [)";
+        if (level == 50) description += R"({"type": "input", "name": "deep", "value": "kept"}, )";
+    }
+    description += R"({"type": "text", "text": "bottom"})";
+    for (int level = 0; level < levels; ++level) description += "]}";
+    description += "]}";
+    Program program = start(description);
+    ASSERT_TRUE(program.wait_for_log_line("INFO:root:canvas: "));
+    EXPECT_EQ(close_window(program), 0);
+    EXPECT_EQ(
+        error_lines(program),
+        std::vector<std::string>{"ERROR:root:Unable to show a row nested deeper than 100 levels"});
+    EXPECT_EQ(dir_.read("answer.json"), R"({"deep": "kept"})");
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+// Checks the Windows platform layer against the real system (Wine in CI). Prints one line per
+// failed check and ends with status 1 when any failed.
+// Usage: platform_check RECORDER | platform_check --decoding-in-932
+//   RECORDER: record_arguments.exe; the caller has also installed it as the system folder's
+//   shutdown.exe. Runs in the current folder, which it fills.
+//   --decoding-in-932: only the decoding checks, for a run whose ANSI code page must be 932.
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/platform.hpp"
+
+namespace {
+
+int failures = 0;
+
+void check(bool ok, const std::string& what) {
+    if (ok) return;
+    std::printf("FAIL: %s\n", what.c_str());
+    ++failures;
+}
+
+void check_equal(const std::string& got, const std::string& expected, const std::string& what) {
+    check(got == expected, what + ": got '" + got + "', expected '" + expected + "'");
+}
+
+std::vector<std::string> split_at_nul(const std::string& text) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\0', start)) != std::string::npos; start = end + 1) {
+        parts.push_back(text.substr(start, end - start));
+    }
+    return parts;
+}
+
+// What the recorder wrote: its own path first, then its arguments.
+std::vector<std::string> recorded() {
+    std::string error;
+    std::optional<std::string> text = platform::read_file("arguments.txt", error);
+    check(text.has_value(), "the recorder wrote arguments.txt: " + error);
+    ::DeleteFileW(L"arguments.txt");
+    return text ? split_at_nul(*text) : std::vector<std::string>{};
+}
+
+void check_paths() {
+    struct Case {
+        const char* path;
+        const char* parent;
+    };
+    const Case cases[] = {
+        {"C:\\agent\\bin\\user_context_ui.exe", "C:\\agent\\bin"},
+        {"C:\\agent\\bin\\", "C:\\agent"},
+        {"C:\\agent", "C:\\"},
+        {"C:\\", "C:\\"},
+        {"C:/agent/bin", "C:/agent"},
+        {"\\\\server\\share\\bin", "\\\\server\\share"},
+        {"user_context_ui.exe", "."},
+    };
+    for (const Case& c : cases) {
+        check_equal(platform::parent_directory(c.path), c.parent,
+                    std::string("parent of ") + c.path);
+    }
+    check_equal(platform::join_path("C:\\agent", "vorq.ico"), "C:\\agent\\vorq.ico", "join");
+    check_equal(platform::join_path("C:\\", "vorq.ico"), "C:\\vorq.ico", "join at a root");
+    check_equal(platform::family(), "nt", "family");
+}
+
+void check_files() {
+    const std::string folder = "d\xC3\xA9j\xC3\xA0 \xE6\x97\xA5\xE6\x9C\xAC";  // "déjà 日本"
+    ::CreateDirectoryW(L"d\u00e9j\u00e0 \u65e5\u672c", nullptr);
+    const std::string start = platform::current_directory();
+    check(::SetCurrentDirectoryW(L"d\u00e9j\u00e0 \u65e5\u672c") != 0, "enter " + folder);
+    check_equal(platform::current_directory(), platform::join_path(start, folder),
+                "current directory in UTF-8");
+
+    std::string error;
+    const std::string name = "\xC3\xA9t\xC3\xA9.json";  // "été.json"
+    check(platform::write_file(name, "{\"a\": 1}\n", true, error), "write: " + error);
+    check(platform::file_exists(name), "written file exists");
+    std::optional<std::string> text = platform::read_file(name, error);
+    check_equal(text.value_or("<none>"), "{\"a\": 1}\n", "read back");
+    check(platform::write_file(name, "x", false, error), "rewrite: " + error);
+    check_equal(platform::read_file(name, error).value_or("<none>"), "x", "rewrite truncates");
+
+    check(!platform::file_exists("missing.json"), "a missing file does not exist");
+    check(!platform::file_exists(platform::current_directory()), "a folder is no file");
+    check(!platform::read_file("missing.json", error), "reading a missing file fails");
+    check(error.find("'missing.json'") != std::string::npos, "error names the file: " + error);
+    ::CreateDirectoryW(L"answer.json", nullptr);
+    check(!platform::write_file("answer.json", "{}", true, error), "writing onto a folder fails");
+    ::SetCurrentDirectoryW(L"..");
+
+    const std::string self = platform::executable_path();
+    check(self.ends_with("\\platform_check.exe") && platform::file_exists(self),
+          "executable path: " + self);
+}
+
+void check_decoding() {
+    std::string error;
+    check_equal(platform::decode_system_text("", error).value_or("<none>"), "", "empty text");
+    check_equal(platform::decode_system_text("{\"a\": 1}", error).value_or("<none>"), "{\"a\": 1}",
+                "ASCII");
+    const UINT code_page = ::GetACP();
+    if (code_page == 1252) {
+        check_equal(platform::decode_system_text("caf\xE9 \x80", error).value_or("<none>"),
+                    "caf\xC3\xA9 \xE2\x82\xAC", "code page 1252");
+    } else if (code_page == 932) {
+        check_equal(platform::decode_system_text("\x82\xA0", error).value_or("<none>"),
+                    "\xE3\x81\x82", "code page 932");
+        check(!platform::decode_system_text("ab\x82", error), "a lead byte without its trail");
+        check(error.find("'cp932'") != std::string::npos &&
+                  error.find("position 2") != std::string::npos,
+              "decoding error: " + error);
+    } else {
+        check(false, "no cases for code page " + std::to_string(code_page));
+    }
+}
+
+void check_processes(const std::string& recorder) {
+    const std::vector<std::string> arguments = {"plain",       "",
+                                                "two words",   "a\"quote",
+                                                "back\\slash", "back\\\\\"quote",
+                                                "ends\\",      "ends\\ in space ",
+                                                "tab\there",   "\xC3\xA9t\xC3\xA9 \xE6\x97\xA5"};
+    std::string error;
+    check(platform::run_and_wait(recorder, arguments, error), "start the recorder: " + error);
+    std::vector<std::string> got = recorded();
+    got.erase(got.begin(), got.begin() + std::min<std::size_t>(1, got.size()));
+    check(got == arguments, "every argument arrives unchanged");
+
+    // The reboot tool comes from the system folder, even with one of that name in this one.
+    ::CopyFileW(std::wstring(recorder.begin(), recorder.end()).c_str(), L"shutdown.exe", FALSE);
+    check(platform::run_and_wait("shutdown.exe", {"-t", "30", "-r", "-f"}, error),
+          "start shutdown.exe: " + error);
+    got = recorded();
+    check(got.size() == 5 && got[0].find("\\system32\\") != std::string::npos,
+          "shutdown.exe from the system folder: " + (got.empty() ? "" : got[0]));
+    check(got == std::vector<std::string>{got.empty() ? "" : got[0], "-t", "30", "-r", "-f"},
+          "shutdown.exe arguments");
+
+    check(!platform::run_and_wait("C:\\missing\\tool.exe", {}, error), "a missing program");
+    check(error.find("tool.exe") != std::string::npos, "error names the program: " + error);
+}
+
+void check_browser() {
+    for (const char* refused : {"file:///C:/windows/win.ini", "ftp://example.test/", "calc.exe"}) {
+        check(!platform::open_in_browser(refused), std::string("refused: ") + refused);
+    }
+    check(platform::open_in_browser("HTTPS://example.test/page?a=1&b=two%20words"),
+          "open an https address");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::printf("usage: platform_check RECORDER | platform_check --decoding-in-932\n");
+        return 2;
+    }
+    check_decoding();
+    if (std::string(argv[1]) == "--decoding-in-932") {
+        check(::GetACP() == 932, "code page " + std::to_string(::GetACP()) + " instead of 932");
+    } else {
+        check_paths();
+        check_files();
+        check_processes(argv[1]);
+        check_browser();
+    }
+    std::printf("%s\n", failures == 0 ? "platform checks passed" : "platform checks failed");
+    return failures == 0 ? 0 : 1;
+}
