@@ -3,7 +3,7 @@
 A workload is a dialog description. `floor_script` turns it into the toolkit's floor: a plain
 Tcl/Tk script that issues the Tk commands our program issues for that description, with the
 same options, the same widget paths and `update` at the same points, and prints the same ready
-line. It mirrors src/window/app.cpp, src/window/style.cpp and src/content/*.cpp; when those
+line. It mirrors src/window/app.cpp, style.cpp, placement.cpp and src/content/*.cpp; when those
 change the way they talk to Tk, this file changes with them.
 """
 
@@ -16,8 +16,8 @@ WINDOW_WIDTH = 720
 WINDOW_HEIGHT = 850
 SPACE_LEFT = 50
 
-# X carries window sizes in 16 bits, and Tk stops the process with an X error once a frame
-# grows past 32767 pixels. So that 10,000 elements still fit, most of them stand side by side:
+# X carries window sizes in 16 bits and refuses to draw a frame past 32767 pixels; wish then
+# stops with an X error. So that 10,000 elements still fit, most of them stand side by side:
 # each block of the mixed workload is one row of texts and buttons and a few elements of the
 # other kinds below it, about 240 pixels high for 100 elements.
 ROW_LENGTH = 94
@@ -186,6 +186,7 @@ class Floor:
         self.emit("wm geometry .", f"{self.width}x{self.height}")
         self.emit(". configure -background white")
         self.emit("update")
+        self.correct_vertical_position()
         self.emit("wm title .", word(self.data.get("title", "VORQ")))
         self.create_style(options)
 
@@ -213,6 +214,8 @@ class Floor:
         self.emit("ttk::label", label, "-textvariable", status, "-style Small.TLabel")
         self.emit("pack", label, "-in", canvas, "-side bottom -anchor w -padx 20 -ipady 5")
         self.emit("update")
+        if is_set(options.get("window_topmost")):
+            self.emit("wm attributes . -topmost 1")
 
         self.emit("ttk::style configure Custom.TFrame")
         panel = self.child(topframe)
@@ -224,6 +227,23 @@ class Floor:
         self.emit("winfo width", topframe)
         self.hide_scrollbars(topframe, canvas)
         return "\n".join(self.lines) + "\n"
+
+    def correct_vertical_position(self):
+        """Moves a window that opens too low, as src/window/placement.cpp does."""
+        self.lines.append(f"""set y [winfo rooty .]
+set h [winfo height .]
+set screen [winfo screenheight .]
+set top {{}}
+if {{$y + $h > $screen - 100}} {{
+    set top [expr {{$screen > {self.height} + 50 ? 50 : 0}}]
+}} elseif {{$y + $h / 2 > $screen / 2}} {{
+    set top [expr {{$screen / 2 - $h / 2}}]
+}}
+if {{$top ne {{}}}} {{
+    if {{![regexp {{^\d+x\d+\+(\d+)}} [wm geometry .] -> left]}} {{set left [winfo rootx .]}}
+    wm geometry . +$left+$top
+    update
+}}""")
 
     def hide_scrollbars(self, topframe, canvas):
         self.emit(f'puts "canvas: [winfo height {canvas}], [winfo width {canvas}]"')
