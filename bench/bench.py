@@ -231,6 +231,8 @@ def table(results, unknown):
 
 def plot(results, folder):
     rows = [r for r in results if r["workload"].startswith("mixed")]
+    if not rows:
+        return
     data = os.path.join(folder, "plot.dat")
     with open(data, "w") as out:
         for r in rows:
