@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "gui/gui_fixture.hpp"
+#include "support/files.hpp"
 
 namespace {
 
@@ -128,6 +129,33 @@ TEST(Scrollbars, TallNarrowContentKeepsOnlyTheVerticalOne) {
                           dialog.text({"winfo", "height", dialog.app->topframe}));
     dialog.text({dialog.app->canvas, "yview", "moveto", 0.5});
     EXPECT_NE(dialog.text({dialog.app->canvas, "canvasy", 0}), "0.0");
+}
+
+// Widths are compared after the vertical scrollbar has gone: content a little wider than the
+// narrowed scroll area, but narrower than the whole window, loses the horizontal one too.
+TEST(Scrollbars, WidthsAreComparedAfterTheVerticalOneHasGone) {
+    support::TempDir dir;
+    const std::string picture = (dir / "wide.png").string();
+    {
+        BuiltDialog maker = build_dialog(Json::object());
+        std::string image = maker.text({"image", "create", "photo", "-width", 1, "-height", 1});
+        for (auto [width, kept] : {std::pair{612, false}, std::pair{630, true}}) {
+            maker.text({image, "configure", "-width", width, "-height", 4});
+            maker.text({image, "put", "red", "-to", 0, 0, width, 4});
+            maker.text({image, "write", picture, "-format", "png"});
+            BuiltDialog dialog =
+                build_dialog({{"options", {{"v_scrollbar", true}, {"h_scrollbar", true}}},
+                              {"elements", Json::array({{{"type", "image"}, {"file", picture}}})}});
+            long long content = dialog.integer({"winfo", "width", dialog.app->topframe});
+            EXPECT_EQ(content, width + 2 * App::SPACE_LEFT);
+            // Wider than the scroll area beside the vertical scrollbar, as logged before.
+            auto canvas = lines_starting(dialog.log, "INFO:root:canvas: ");
+            ASSERT_EQ(canvas.size(), 1u);
+            EXPECT_GT(content, std::stoll(canvas[0].substr(canvas[0].rfind(' ') + 1)));
+            EXPECT_TRUE(dialog.logged("INFO:root:vertical_scrollbar forget"));
+            EXPECT_EQ(dialog.logged("INFO:root:horizontal_scrollbar forget"), !kept) << width;
+        }
+    }
 }
 
 TEST(Scrollbars, WithoutOptionsNoneExists) {
