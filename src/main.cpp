@@ -1,3 +1,5 @@
 #include "driver/run.hpp"
 
-int main() { return run_dialog(); }
+int main() {
+    return run_dialog();
+}

@@ -7,12 +7,9 @@
 
 // The builders by element kind, matched exactly and in this order.
 const App::KindBuilder App::BUILDERS[] = {
-    {"text", &App::build_text},
-    {"button", &App::build_button},
-    {"image", &App::build_image},
-    {"horizontal", &App::build_horizontal},
-    {"vertical", &App::build_vertical},
-    {"horizontal_layout", &App::build_horizontal_layout},
+    {"text", &App::build_text},         {"button", &App::build_button},
+    {"image", &App::build_image},       {"horizontal", &App::build_horizontal},
+    {"vertical", &App::build_vertical}, {"horizontal_layout", &App::build_horizontal_layout},
     {"input", &App::build_input},
 };
 
@@ -34,8 +31,7 @@ void App::add_elements(const std::string& panel, const Json& elements, bool hori
     for (const Json& element : elements) build_element(panel, element, index++, horizontal);
 }
 
-void App::build_element(const std::string& panel, const Json& element, int index,
-                        bool horizontal) {
+void App::build_element(const std::string& panel, const Json& element, int index, bool horizontal) {
     static const Json no_options = Json::object();
     const Json& options =
         element.is_object() ? read_object(element, "options", Default::where_absent) : no_options;

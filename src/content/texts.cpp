@@ -53,8 +53,8 @@ tk::Word pixels(double amount) {
 
 }  // namespace
 
-void App::build_text(const std::string& panel, const Json& element, const Json& options,
-                     int index, bool horizontal) {
+void App::build_text(const std::string& panel, const Json& element, const Json& options, int index,
+                     bool horizontal) {
     std::optional<std::string> style = read_string(options, "style", Default::where_unset);
     std::optional<double> padding =
         read_number(options, "padding", Default::where_absent, -LARGEST_PIXELS, LARGEST_PIXELS);
@@ -83,7 +83,8 @@ void App::build_text(const std::string& panel, const Json& element, const Json& 
     if (const Json* justify = value_of(options, "justify", Default::where_unset)) {
         const Justification* match = nullptr;
         for (const Justification& j : JUSTIFICATIONS) {
-            if (justify->is_string() && j.word == justify->get_ref<const std::string&>()) match = &j;
+            if (justify->is_string() && j.word == justify->get_ref<const std::string&>())
+                match = &j;
         }
         if (match) {
             tcl({label, "configure", "-justify", match->justify, "-anchor", match->anchor});

@@ -1,4 +1,5 @@
 #include "driver/answer_file.hpp"
+
 #include "driver/log.hpp"
 #include "platform/platform.hpp"
 #include "window/app.hpp"

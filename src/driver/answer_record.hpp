@@ -9,7 +9,7 @@
 
 template <typename Value>
 class OrderedRecord {
-public:
+  public:
     using Entry = std::pair<Json, Value>;
 
     void store(const Json& key, Value value) {
@@ -33,7 +33,7 @@ public:
     bool empty() const { return entries_.empty(); }
     std::size_t size() const { return entries_.size(); }
 
-private:
+  private:
     std::vector<Entry> entries_;
 };
 

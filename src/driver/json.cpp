@@ -34,11 +34,14 @@ Json big_integer(std::string_view digits) {
                         BIG_INTEGER_SUBTYPE);
 }
 
-// An array or object whose closing bracket the parser has not reached yet.
+// An array or object whose closing bracket the parser has not reached yet. An object's members
+// wait in `members` until it closes: the object's own vector holds pairs with a const key,
+// which it copies, values and all, each time it grows, so it is filled once at its final size.
 struct OpenContainer {
     Json value;
     std::string key;                                      // objects: the key of the next value
     std::unordered_map<std::string, std::size_t> places;  // objects: each key's member index
+    std::vector<std::pair<std::string, Json>> members;    // objects: the members so far
 };
 
 // Builds the tree from nlohmann's SAX events with an explicit stack of open containers, so the
@@ -83,12 +86,20 @@ class TreeBuilder {
 
   private:
     bool open(Json container) {
-        open_.push_back({std::move(container), {}, {}});
+        open_.push_back({std::move(container), {}, {}, {}});
         return true;
     }
 
     bool close() {
-        Json done = std::move(open_.back().value);
+        OpenContainer& top = open_.back();
+        Json done = std::move(top.value);
+        if (done.is_object()) {
+            Members& members = members_of(done);
+            members.reserve(top.members.size());
+            for (auto& [key, value] : top.members) {
+                members.emplace_back(std::move(key), std::move(value));
+            }
+        }
         open_.pop_back();
         return add(std::move(done));
     }
@@ -103,12 +114,11 @@ class TreeBuilder {
             top.value.get_ref<Json::array_t&>().push_back(std::move(value));
             return true;
         }
-        Members& members = members_of(top.value);
-        auto [place, is_new] = top.places.try_emplace(top.key, members.size());
+        auto [place, is_new] = top.places.try_emplace(top.key, top.members.size());
         if (is_new) {
-            members.emplace_back(std::move(top.key), std::move(value));
+            top.members.emplace_back(std::move(top.key), std::move(value));
         } else {
-            members[place->second].second = std::move(value);
+            top.members[place->second].second = std::move(value);
         }
         return true;
     }

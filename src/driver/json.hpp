@@ -1,9 +1,8 @@
 // The JSON values of the description and of the answer record, and their text forms.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>

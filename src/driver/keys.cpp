@@ -45,9 +45,9 @@ void log_invalid(std::string_view key, const Json& value, std::string_view expec
                  const std::vector<std::string>& details) {
     std::string shown = to_answer_text(value);
     if (shown.size() > 200) shown = shown.substr(0, 200) + "...";
-    logger::error("Invalid " + std::string(key) + " " + shown + ": expected " +
-                      std::string(expected),
-                  details);
+    logger::error(
+        "Invalid " + std::string(key) + " " + shown + ": expected " + std::string(expected),
+        details);
 }
 
 std::optional<std::string> read_string(const Json& object, std::string_view key, Default rule) {
@@ -60,8 +60,8 @@ std::optional<std::string> read_string(const Json& object, std::string_view key,
     return value->get<std::string>();
 }
 
-std::optional<long long> read_whole_number(const Json& object, std::string_view key,
-                                           Default rule, long long low, long long high) {
+std::optional<long long> read_whole_number(const Json& object, std::string_view key, Default rule,
+                                           long long low, long long high) {
     const Json* value = value_of(object, key, rule);
     if (value == nullptr) return std::nullopt;
     bool fits = false;

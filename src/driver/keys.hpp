@@ -26,8 +26,8 @@ const Json* value_of(const Json& object, std::string_view key, Default rule);
 // ERROR "Invalid {key} {value}: expected {what}" and gives the default (nothing).
 std::optional<std::string> read_string(const Json& object, std::string_view key, Default rule);
 // A whole number (a JSON integer) in [low, high].
-std::optional<long long> read_whole_number(const Json& object, std::string_view key,
-                                           Default rule, long long low, long long high);
+std::optional<long long> read_whole_number(const Json& object, std::string_view key, Default rule,
+                                           long long low, long long high);
 // Any JSON number (integer or double), finite, in [low, high].
 std::optional<double> read_number(const Json& object, std::string_view key, Default rule,
                                   double low, double high);

@@ -29,9 +29,13 @@ void write_line(std::string_view level, std::string_view message) {
 
 }  // namespace
 
-void debug(std::string_view message) { write_line("DEBUG", message); }
+void debug(std::string_view message) {
+    write_line("DEBUG", message);
+}
 
-void info(std::string_view message) { write_line("INFO", message); }
+void info(std::string_view message) {
+    write_line("INFO", message);
+}
 
 void error(std::string_view message, const std::vector<std::string>& details) {
     write_line("ERROR", message);

@@ -1,8 +1,10 @@
-// What the program needs of the operating system. posix.cpp and windows.cpp implement it; the
-// build picks one.
+// What the program needs of the operating system. posix.cpp and windows.cpp implement it, with
+// the window placement in posix_placement.cpp and windows_placement.cpp; the build picks one
+// pair.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -89,5 +91,12 @@ inline bool open_in_browser(const std::string& address) {
 // response body begins; a transfer that fails part-way leaves what it received. Gives up when
 // no connection is made within 15 seconds or less than 1 byte a second arrives for 30 seconds.
 bool download(const std::string& address, const std::string& file, std::string& error);
+
+// The Windows placement of the main window, given the native handle of its frame (the HWND
+// that Tk's `wm frame` names). Each leaves the window moved: to the bottom-right corner of the
+// work area of the monitor that shows it, or centred on the primary monitor's work area. Only
+// Windows calls them; elsewhere the window manager places the window.
+void bottom_rigth_corner(std::uintptr_t main_window);
+void center_at_main_screen(std::uintptr_t main_window);
 
 }  // namespace platform

@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <clocale>
 #include <climits>
+#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -23,7 +23,9 @@ namespace platform {
 
 namespace {
 
-std::string reason(int error) { return std::strerror(error); }
+std::string reason(int error) {
+    return std::strerror(error);
+}
 
 // The locale's codeset, read once from the environment's locale settings.
 std::string locale_codeset() {
@@ -47,8 +49,11 @@ std::size_t find_invalid_utf8(std::string_view bytes) {
     auto at = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
     while (i < bytes.size()) {
         unsigned char c = at(i);
-        std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3
-                                          : (c >> 3) == 0x1E ? 4 : 0;
+        std::size_t length = c < 0x80           ? 1
+                             : (c >> 5) == 0x6  ? 2
+                             : (c >> 4) == 0xE  ? 3
+                             : (c >> 3) == 0x1E ? 4
+                                                : 0;
         if (length == 0 || i + length > bytes.size()) return i;
         for (std::size_t k = 1; k < length; ++k) {
             if ((at(i + k) & 0xC0) != 0x80) return i;
@@ -133,7 +138,9 @@ std::vector<char*> argument_vector(std::vector<std::string>& words) {
 
 }  // namespace
 
-std::string family() { return "posix"; }
+std::string family() {
+    return "posix";
+}
 
 std::string current_directory() {
     std::string path(PATH_MAX, '\0');
@@ -244,7 +251,8 @@ std::optional<std::string> decode_system_text(std::string_view bytes, std::strin
     std::size_t in_left = bytes.size();
     char* out_ptr = out.data();
     std::size_t out_left = out.size();
-    if (::iconv(converter, &in_ptr, &in_left, &out_ptr, &out_left) == static_cast<std::size_t>(-1)) {
+    if (::iconv(converter, &in_ptr, &in_left, &out_ptr, &out_left) ==
+        static_cast<std::size_t>(-1)) {
         error = "'" + codeset + "' codec can't decode byte at position " +
                 std::to_string(bytes.size() - in_left) + ": " + reason(errno);
         return std::nullopt;

@@ -12,7 +12,9 @@ namespace tk {
 
 namespace {
 
-bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool is_continuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
 
 void append_three_byte(std::string& out, unsigned code) {
     out += static_cast<char>(0xE0 | (code >> 12));
@@ -38,9 +40,8 @@ std::string to_tcl_utf8(std::string_view utf8) {
         auto c = static_cast<unsigned char>(utf8[i]);
         if (c == 0) {
             out += "\xC0\x80";
-        } else if (c >= 0xF0 && c <= 0xF4 && i + 3 < utf8.size() &&
-                   is_continuation(utf8[i + 1]) && is_continuation(utf8[i + 2]) &&
-                   is_continuation(utf8[i + 3])) {
+        } else if (c >= 0xF0 && c <= 0xF4 && i + 3 < utf8.size() && is_continuation(utf8[i + 1]) &&
+                   is_continuation(utf8[i + 2]) && is_continuation(utf8[i + 3])) {
             unsigned code = ((c & 0x07u) << 18) |
                             ((static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu) << 12) |
                             ((static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu) << 6) |
@@ -74,9 +75,9 @@ std::string from_tcl_utf8(std::string_view tcl) {
         if (c == 0xC0 && i + 1 < tcl.size() && byte(i + 1) == 0x80) {
             out += '\0';
             ++i;
-        } else if (c == 0xED && i + 5 < tcl.size() && byte(i + 1) >= 0xA0 &&
-                   byte(i + 1) <= 0xAF && is_continuation(byte(i + 2)) && byte(i + 3) == 0xED &&
-                   byte(i + 4) >= 0xB0 && byte(i + 4) <= 0xBF && is_continuation(byte(i + 5))) {
+        } else if (c == 0xED && i + 5 < tcl.size() && byte(i + 1) >= 0xA0 && byte(i + 1) <= 0xAF &&
+                   is_continuation(byte(i + 2)) && byte(i + 3) == 0xED && byte(i + 4) >= 0xB0 &&
+                   byte(i + 4) <= 0xBF && is_continuation(byte(i + 5))) {
             unsigned high = 0xD000 | ((byte(i + 1) & 0x3Fu) << 6) | (byte(i + 2) & 0x3Fu);
             unsigned low = 0xD000 | ((byte(i + 4) & 0x3Fu) << 6) | (byte(i + 5) & 0x3Fu);
             unsigned code = 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00);
@@ -98,7 +99,9 @@ Obj::Obj(Tcl_Obj* obj) : obj_(obj) {
     if (obj_) Tcl_IncrRefCount(obj_);
 }
 Obj::Obj(const Obj& other) : Obj(other.obj_) {}
-Obj::Obj(Obj&& other) noexcept : obj_(other.obj_) { other.obj_ = nullptr; }
+Obj::Obj(Obj&& other) noexcept : obj_(other.obj_) {
+    other.obj_ = nullptr;
+}
 Obj& Obj::operator=(Obj other) noexcept {
     std::swap(obj_, other.obj_);
     return *this;
@@ -111,8 +114,12 @@ Obj Obj::text(std::string_view utf8) {
     std::string tcl = to_tcl_utf8(utf8);
     return Obj(Tcl_NewStringObj(tcl.data(), static_cast<int>(tcl.size())));
 }
-Obj Obj::integer(long long value) { return Obj(Tcl_NewWideIntObj(value)); }
-Obj Obj::real(double value) { return Obj(Tcl_NewDoubleObj(value)); }
+Obj Obj::integer(long long value) {
+    return Obj(Tcl_NewWideIntObj(value));
+}
+Obj Obj::real(double value) {
+    return Obj(Tcl_NewDoubleObj(value));
+}
 Obj Obj::list(const std::vector<Obj>& items) {
     Obj result(Tcl_NewListObj(0, nullptr));
     for (const Obj& item : items) Tcl_ListObjAppendElement(nullptr, result.get(), item.get());
@@ -208,9 +215,13 @@ Obj Interp::call(const Words& words) {
     return Obj(Tcl_GetObjResult(interp_));
 }
 
-std::string Interp::text(const Words& words) { return text_of(call(words)); }
+std::string Interp::text(const Words& words) {
+    return text_of(call(words));
+}
 
-long long Interp::integer(const Words& words) { return integer_of(call(words)); }
+long long Interp::integer(const Words& words) {
+    return integer_of(call(words));
+}
 
 std::string Interp::text_of(const Obj& obj) const {
     int length = 0;
@@ -248,15 +259,22 @@ std::string Interp::child_path(std::string_view parent) {
     return path;
 }
 
-void Interp::update() { call({"update"}); }
+void Interp::update() {
+    call({"update"});
+}
 
-void Interp::do_one_event() { Tcl_DoOneEvent(TCL_ALL_EVENTS); }
+void Interp::do_one_event() {
+    Tcl_DoOneEvent(TCL_ALL_EVENTS);
+}
 
-bool Interp::main_window_exists() const { return Tk_GetNumMainWindows() > 0; }
+bool Interp::main_window_exists() const {
+    return Tk_GetNumMainWindows() > 0;
+}
 
 void Interp::set_var(const std::string& name, std::string_view value) {
     Obj text = Obj::text(value);
-    if (!Tcl_SetVar2Ex(interp_, name.c_str(), nullptr, text.get(), TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG)) {
+    if (!Tcl_SetVar2Ex(interp_, name.c_str(), nullptr, text.get(),
+                       TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG)) {
         throw error_of(interp_);
     }
 }

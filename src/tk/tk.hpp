@@ -21,7 +21,7 @@ namespace tk {
 
 // A Tcl error, carrying Tcl's own message.
 class Error : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -32,7 +32,7 @@ std::string from_tcl_utf8(std::string_view tcl);
 
 // An owned reference to a Tcl object.
 class Obj {
-public:
+  public:
     Obj() = default;
     explicit Obj(Tcl_Obj* obj);  // takes a new reference
     Obj(const Obj& other);
@@ -48,13 +48,13 @@ public:
     Tcl_Obj* get() const { return obj_; }
     explicit operator bool() const { return obj_ != nullptr; }
 
-private:
+  private:
     Tcl_Obj* obj_ = nullptr;
 };
 
 // One word of a command: text, a number or an object already made.
 class Word {
-public:
+  public:
     Word(const char* text) : obj_(Obj::text(text)) {}
     Word(std::string_view text) : obj_(Obj::text(text)) {}
     Word(const std::string& text) : obj_(Obj::text(text)) {}
@@ -65,7 +65,7 @@ public:
     Word(Obj obj) : obj_(std::move(obj)) {}
     const Obj& obj() const { return obj_; }
 
-private:
+  private:
     Obj obj_;
 };
 
@@ -74,7 +74,7 @@ using Callback = std::function<void()>;
 
 // The interpreter with Tk loaded. One per process in the program; tests make them in turn.
 class Interp {
-public:
+  public:
     // Creates the interpreter and loads Tk; throws Error when the display can't be opened.
     // Logs background errors through `report` instead of showing Tk's error dialog.
     Interp();
@@ -110,7 +110,7 @@ public:
 
     Tcl_Interp* raw() const { return interp_; }
 
-private:
+  private:
     struct Command;
     Tcl_Interp* interp_ = nullptr;
     std::vector<std::unique_ptr<Command>> commands_;
@@ -120,13 +120,13 @@ private:
 // A named Tcl variable holding a text, such as an entry's live text. It can be read after the
 // window has been destroyed, since the interpreter lives on.
 class TextVar {
-public:
+  public:
     TextVar(Interp& interp, std::string_view initial);
     const std::string& name() const { return name_; }
     std::string get() const { return interp_->get_var(name_); }
     void set(std::string_view value) const { interp_->set_var(name_, value); }
 
-private:
+  private:
     Interp* interp_;
     std::string name_;
 };

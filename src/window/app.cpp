@@ -13,6 +13,25 @@ long long configured_size(const Json& description, std::string_view key, long lo
         .value_or(fallback);
 }
 
+struct ScrollbarKind {
+    const char* orient;
+    const char* view;            // the canvas's view command that the scrollbar moves
+    const char* canvas_command;  // the canvas option that reports the view to the scrollbar
+    const char* side;
+    const char* fill;
+};
+
+// A plain scrollbar linked both ways with the canvas's view and packed against its edge.
+std::string add_scrollbar(App& app, const ScrollbarKind& kind) {
+    std::string scrollbar = app.interp->child_path(app.root);
+    app.tcl({"scrollbar", scrollbar, "-orient", kind.orient, "-command",
+             tk::Obj::list({tk::Obj::text(app.canvas), tk::Obj::text(kind.view)})});
+    app.tcl({app.canvas, "configure", kind.canvas_command,
+             tk::Obj::list({tk::Obj::text(scrollbar), tk::Obj::text("set")})});
+    app.tcl({"pack", scrollbar, "-side", kind.side, "-fill", kind.fill});
+    return scrollbar;
+}
+
 }  // namespace
 
 App::App(Json description) : data(std::move(description)) {
@@ -23,7 +42,8 @@ App::App(Json description) : data(std::move(description)) {
     window_width = configured_size(data, "window_width", DEFAULT_WINDOW_WIDTH);
     const Json& options = read_object(data, "options", Default::where_absent);
 
-    tcl({"wm", "geometry", root, std::to_string(window_width) + "x" + std::to_string(window_height)});
+    tcl({"wm", "geometry", root,
+         std::to_string(window_width) + "x" + std::to_string(window_height)});
     tcl({root, "configure", "-background", "white"});
     process_pending_events();
     // The window is on screen from here on, and the user may close it at any time.
@@ -39,20 +59,13 @@ App::App(Json description) : data(std::move(description)) {
     // No focus highlight: the canvas never takes the focus, and the ring would frame the dialog.
     tcl({"canvas", canvas, "-background", "white", "-highlightthickness", 0});
     if (is_set(find_key(options, "v_scrollbar"))) {
-        vertical_scrollbar = interp->child_path(root);
-        tcl({"scrollbar", *vertical_scrollbar, "-orient", "vertical", "-command",
-             tk::Obj::list({tk::Obj::text(canvas), tk::Obj::text("yview")})});
-        tcl({canvas, "configure", "-yscrollcommand",
-             tk::Obj::list({tk::Obj::text(*vertical_scrollbar), tk::Obj::text("set")})});
-        tcl({"pack", *vertical_scrollbar, "-side", "right", "-fill", "y"});
+        vertical_scrollbar =
+            add_scrollbar(*this, {"vertical", "yview", "-yscrollcommand", "right", "y"});
     }
+    // Packed after the vertical one, it runs along the bottom up to the vertical one.
     if (is_set(find_key(options, "h_scrollbar"))) {
-        horizontal_scrollbar = interp->child_path(root);
-        tcl({"scrollbar", *horizontal_scrollbar, "-orient", "horizontal", "-command",
-             tk::Obj::list({tk::Obj::text(canvas), tk::Obj::text("xview")})});
-        tcl({canvas, "configure", "-xscrollcommand",
-             tk::Obj::list({tk::Obj::text(*horizontal_scrollbar), tk::Obj::text("set")})});
-        tcl({"pack", *horizontal_scrollbar, "-side", "bottom", "-fill", "x"});
+        horizontal_scrollbar =
+            add_scrollbar(*this, {"horizontal", "xview", "-xscrollcommand", "bottom", "x"});
     }
     tcl({"pack", canvas, "-side", "left", "-fill", "both", "-expand", 1});
 

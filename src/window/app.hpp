@@ -17,7 +17,7 @@
 enum class Kind;
 
 class App {
-public:
+  public:
     static constexpr long long DEFAULT_WINDOW_WIDTH = 720;
     static constexpr long long DEFAULT_WINDOW_HEIGHT = 850;
     static constexpr long long SPACE_LEFT = 50;
@@ -64,7 +64,7 @@ public:
     // Lets the toolkit handle every pending event and idle task.
     void process_pending_events() { interp->update(); }
 
-private:
+  private:
     using Builder = void (App::*)(const std::string& panel, const Json& element,
                                   const Json& options, int index, bool horizontal);
     struct KindBuilder {
@@ -73,26 +73,25 @@ private:
     };
     static const KindBuilder BUILDERS[];
 
-    void build_element(const std::string& panel, const Json& element, int index,
-                       bool horizontal);
+    void build_element(const std::string& panel, const Json& element, int index, bool horizontal);
     void build_text(const std::string& panel, const Json& element, const Json& options, int index,
                     bool horizontal);
     void build_unknown(const std::string& panel, const Json& element, const Json& options,
                        int index, bool horizontal);
-    void build_button(const std::string& panel, const Json& element, const Json& options,
-                      int index, bool horizontal);
+    void build_button(const std::string& panel, const Json& element, const Json& options, int index,
+                      bool horizontal);
     // Configures "Custom{index}.TButton" from a button's options and returns its name.
     std::string build_custom_button_style(const Json& options, int index);
-    void build_image(const std::string& panel, const Json& element, const Json& options,
-                     int index, bool horizontal);
+    void build_image(const std::string& panel, const Json& element, const Json& options, int index,
+                     bool horizontal);
     void build_horizontal(const std::string& panel, const Json& element, const Json& options,
                           int index, bool horizontal);
     void build_vertical(const std::string& panel, const Json& element, const Json& options,
                         int index, bool horizontal);
-    void build_horizontal_layout(const std::string& panel, const Json& element,
-                                 const Json& options, int index, bool horizontal);
-    void build_input(const std::string& panel, const Json& element, const Json& options,
-                     int index, bool horizontal);
+    void build_horizontal_layout(const std::string& panel, const Json& element, const Json& options,
+                                 int index, bool horizontal);
+    void build_input(const std::string& panel, const Json& element, const Json& options, int index,
+                     bool horizontal);
 
     // A label in "Small.TLabel" that stands where an element can't be shown.
     void add_failure_label(const std::string& panel, std::string_view text, Kind kind, int index,

@@ -15,9 +15,9 @@ struct NamedStyle {
 };
 
 constexpr NamedStyle LABEL_STYLES[] = {
-    {"TLabel", 14, "", 0, false},        {"Bold.TLabel", 14, "bold", 0, false},
-    {"Small.TLabel", 8, "", 0, false},   {"Heading.TLabel", 24, "bold", 0, true},
-    {"TEntry", 14, "", 1, false},        {"TFrame", 14, "", 0, false},
+    {"TLabel", 14, "", 0, false},      {"Bold.TLabel", 14, "bold", 0, false},
+    {"Small.TLabel", 8, "", 0, false}, {"Heading.TLabel", 24, "bold", 0, true},
+    {"TEntry", 14, "", 1, false},      {"TFrame", 14, "", 0, false},
 };
 
 constexpr const char* HEADING_COLOUR = "#434343";

@@ -182,8 +182,10 @@ TEST_F(ButtonPress, HelpAndOpenUrlHandTheirAddressesToTheBrowser) {
     EXPECT_TRUE(address.ends_with("/agent-installer/installation")) << address;
     EXPECT_EQ(help, address + "\n");
     EXPECT_EQ(fakes_.read("addresses"), address + "\nhttps://example.org/page?a=1&b=2\n");
-    // "open_url" logs nothing, and neither action answers.
-    EXPECT_TRUE(lines_starting(program.log_lines(), "ERROR").empty());
+    // "open_url" logs nothing, and neither action answers; the icon's line is written by every
+    // system but Windows.
+    EXPECT_EQ(lines_starting(program.log_lines(), "ERROR"),
+              lines_starting(program.log_lines(), "ERROR:root:icon "));
     EXPECT_EQ(lines_starting(program.log_lines(), "INFO:root:example").size(), 0u);
     EXPECT_EQ(dir_.read("answer.json"), "{}");
 }

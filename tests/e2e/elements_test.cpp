@@ -169,11 +169,12 @@ std::string image(const std::string& key, const std::string& value) {
     return R"({"type": "image", ")" + key + R"(": ")" + value + R"("})";
 }
 
+// The icon's line aside, which every system but Windows writes.
 std::vector<std::string> error_lines(const Program& program) {
     std::vector<std::string> lines = program.log_lines();
     std::vector<std::string> found;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (!lines[i].starts_with("ERROR")) continue;
+        if (!lines[i].starts_with("ERROR") || lines[i].starts_with("ERROR:root:icon ")) continue;
         found.push_back(lines[i]);
         if (i + 1 < lines.size() && lines[i + 1].starts_with("  ")) found.push_back(lines[i + 1]);
     }

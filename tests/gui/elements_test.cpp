@@ -28,10 +28,13 @@ std::string grid_option(BuiltDialog& dialog, const std::string& widget, const ch
     return dialog.text({"dict", "get", grid_info(dialog, widget), option});
 }
 
+// The icon's line aside, which every system but Windows writes.
 std::vector<std::string> errors(const BuiltDialog& dialog) {
     std::vector<std::string> found;
     for (const std::string& line : dialog.log) {
-        if (line.starts_with("ERROR")) found.push_back(line);
+        if (line.starts_with("ERROR") && !line.starts_with("ERROR:root:icon ")) {
+            found.push_back(line);
+        }
     }
     return found;
 }

@@ -52,9 +52,9 @@ INSTANTIATE_TEST_SUITE_P(
         WrapCase{R"({"type": "text"})", R"({"window_width": 80})", "-20", ""}));
 
 TEST(Text, StyleChoosesTheNamedStyle) {
-    for (auto [style, expected] : {std::pair{"Heading", "Heading.TLabel"},
-                                   std::pair{"Bold", "Bold.TLabel"},
-                                   std::pair{"Fancy", "Fancy.TLabel"}, std::pair{"", "TLabel"}}) {
+    for (auto [style, expected] :
+         {std::pair{"Heading", "Heading.TLabel"}, std::pair{"Bold", "Bold.TLabel"},
+          std::pair{"Fancy", "Fancy.TLabel"}, std::pair{"", "TLabel"}}) {
         auto [dialog, label] =
             one_text({{"type", "text"}, {"text", "x"}, {"options", {{"style", style}}}});
         EXPECT_EQ(cget(dialog, label, "-style"), expected);
@@ -93,7 +93,8 @@ TEST(Text, HorizontalPlacementPutsTextsSideBySide) {
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(dialog.text({"dict", "get", dialog.text({"grid", "info", labels[i]}), "-column"}),
                   std::to_string(i));
-        EXPECT_EQ(dialog.text({"dict", "get", dialog.text({"grid", "info", labels[i]}), "-row"}), "0");
+        EXPECT_EQ(dialog.text({"dict", "get", dialog.text({"grid", "info", labels[i]}), "-row"}),
+                  "0");
     }
 }
 
@@ -120,10 +121,10 @@ class TextJustify : public testing::TestWithParam<JustifyCase> {};
 
 TEST_P(TextJustify, WordsOfTheTableOnly) {
     const JustifyCase& c = GetParam();
-    Json description = {{"elements", Json::array({{{"type", "text"},
-                                                   {"options", {{"justify", c.justify},
-                                                                {"padding", 4}}}},
-                                                  {{"type", "text"}}})}};
+    Json description = {
+        {"elements",
+         Json::array({{{"type", "text"}, {"options", {{"justify", c.justify}, {"padding", 4}}}},
+                      {{"type", "text"}}})}};
     BuiltDialog dialog = build_dialog(description);
     std::vector<std::string> labels = dialog.grid_children(dialog.app->data_panel);
     ASSERT_EQ(labels.size(), 2u);
@@ -154,8 +155,10 @@ TEST(Text, RefusedValuesAreLoggedAndSkipped) {
     EXPECT_EQ(cget(dialog, label, "-text"), "still here");
     EXPECT_EQ(cget(dialog, label, "-foreground"), "");
     EXPECT_EQ(cget(dialog, label, "-background"), "blue");
-    EXPECT_TRUE(dialog.logged(R"(ERROR:root:Invalid foreground "nocolour": expected a value the toolkit takes)"));
-    EXPECT_TRUE(dialog.logged(R"(ERROR:root:Invalid font ["", "0", "sparkly"]: expected a value the toolkit takes)"));
+    EXPECT_TRUE(dialog.logged(
+        R"(ERROR:root:Invalid foreground "nocolour": expected a value the toolkit takes)"));
+    EXPECT_TRUE(dialog.logged(
+        R"(ERROR:root:Invalid font ["", "0", "sparkly"]: expected a value the toolkit takes)"));
 }
 
 struct UnknownCase {
@@ -188,7 +191,8 @@ TEST(Binding, SendIsRemovedAndBackgroundErrorsAreLogged) {
     BuiltDialog dialog = build_dialog(Json::object());
     EXPECT_EQ(dialog.text({"info", "commands", "send"}), "");
     std::vector<std::string> log = captured_log([&] {
-        dialog.text({"after", "idle", tk::Obj::list({tk::Obj::text("error"), tk::Obj::text("boom")})});
+        dialog.text(
+            {"after", "idle", tk::Obj::list({tk::Obj::text("error"), tk::Obj::text("boom")})});
         dialog.app->process_pending_events();
     });
     ASSERT_GE(log.size(), 2u);

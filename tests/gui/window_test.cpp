@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "gui/gui_fixture.hpp"
+#include "support/files.hpp"
 
 namespace {
 
@@ -38,7 +39,9 @@ TEST(Window, EmptyDescriptionTakesEveryDefault) {
     EXPECT_EQ(dialog.text({dialog.app->status_label, "cget", "-style"}), "Small.TLabel");
     EXPECT_FALSE(dialog.app->vertical_scrollbar);
     EXPECT_FALSE(dialog.app->horizontal_scrollbar);
-    EXPECT_EQ(lines_starting(dialog.log, "ERROR").size(), 0u);
+    // The only error is the icon's, which every system but Windows reports.
+    EXPECT_EQ(lines_starting(dialog.log, "ERROR").size(),
+              lines_starting(dialog.log, "ERROR:root:icon ").size());
     // init_data_panel and the scrollbar check both report the content frame's size.
     EXPECT_EQ(lines_starting(dialog.log, "INFO:root:topframe: ").size(), 2u);
     EXPECT_EQ(lines_starting(dialog.log, "INFO:root:canvas: ").size(), 1u);
@@ -59,7 +62,8 @@ TEST_P(WindowSize, FollowsTheUnsetRuleAndRefusesNonsense) {
     BuiltDialog dialog = build_dialog(Json::parse(c.description));
     EXPECT_EQ(dialog.app->window_width, c.width);
     EXPECT_EQ(dialog.app->window_height, c.height);
-    EXPECT_EQ(dialog.text({"wm", "geometry", "."}).substr(0, dialog.text({"wm", "geometry", "."}).find('+')),
+    EXPECT_EQ(dialog.text({"wm", "geometry", "."})
+                  .substr(0, dialog.text({"wm", "geometry", "."}).find('+')),
               std::to_string(c.width) + "x" + std::to_string(c.height));
     EXPECT_EQ(!lines_starting(dialog.log, "ERROR:root:Invalid window_").empty(), c.error);
 }
@@ -100,7 +104,7 @@ TEST(Scrollbars, ShortContentLosesBothInOrder) {
     BuiltDialog dialog =
         build_dialog(Json::parse(R"({"options": {"v_scrollbar": true, "h_scrollbar": 1},
                                     "elements": [{"type": "text", "text": "short"}]})"));
-    auto forgets = lines_starting(dialog.log, "INFO:root:") ;
+    auto forgets = lines_starting(dialog.log, "INFO:root:");
     auto v = std::find(forgets.begin(), forgets.end(), "INFO:root:vertical_scrollbar forget");
     auto h = std::find(forgets.begin(), forgets.end(), "INFO:root:horizontal_scrollbar forget");
     ASSERT_NE(v, forgets.end());
@@ -125,6 +129,33 @@ TEST(Scrollbars, TallNarrowContentKeepsOnlyTheVerticalOne) {
                           dialog.text({"winfo", "height", dialog.app->topframe}));
     dialog.text({dialog.app->canvas, "yview", "moveto", 0.5});
     EXPECT_NE(dialog.text({dialog.app->canvas, "canvasy", 0}), "0.0");
+}
+
+// Widths are compared after the vertical scrollbar has gone: content a little wider than the
+// narrowed scroll area, but narrower than the whole window, loses the horizontal one too.
+TEST(Scrollbars, WidthsAreComparedAfterTheVerticalOneHasGone) {
+    support::TempDir dir;
+    const std::string picture = (dir / "wide.png").string();
+    {
+        BuiltDialog maker = build_dialog(Json::object());
+        std::string image = maker.text({"image", "create", "photo", "-width", 1, "-height", 1});
+        for (auto [width, kept] : {std::pair{612, false}, std::pair{630, true}}) {
+            maker.text({image, "configure", "-width", width, "-height", 4});
+            maker.text({image, "put", "red", "-to", 0, 0, width, 4});
+            maker.text({image, "write", picture, "-format", "png"});
+            BuiltDialog dialog =
+                build_dialog({{"options", {{"v_scrollbar", true}, {"h_scrollbar", true}}},
+                              {"elements", Json::array({{{"type", "image"}, {"file", picture}}})}});
+            long long content = dialog.integer({"winfo", "width", dialog.app->topframe});
+            EXPECT_EQ(content, width + 2 * App::SPACE_LEFT);
+            // Wider than the scroll area beside the vertical scrollbar, as logged before.
+            auto canvas = lines_starting(dialog.log, "INFO:root:canvas: ");
+            ASSERT_EQ(canvas.size(), 1u);
+            EXPECT_GT(content, std::stoll(canvas[0].substr(canvas[0].rfind(' ') + 1)));
+            EXPECT_TRUE(dialog.logged("INFO:root:vertical_scrollbar forget"));
+            EXPECT_EQ(dialog.logged("INFO:root:horizontal_scrollbar forget"), !kept) << width;
+        }
+    }
 }
 
 TEST(Scrollbars, WithoutOptionsNoneExists) {
@@ -157,8 +188,8 @@ TEST(Styles, TableWithDefaultColours) {
 }
 
 TEST(Styles, DialogColoursReachLabelsEntriesFramesAndDisabledButtons) {
-    BuiltDialog dialog =
-        build_dialog(Json::parse(R"({"options": {"background": "#eeeeee", "foreground": "black"}})"));
+    BuiltDialog dialog = build_dialog(
+        Json::parse(R"({"options": {"background": "#eeeeee", "foreground": "black"}})"));
     auto lookup = [&](const char* style, const char* option) {
         return dialog.text({"ttk::style", "lookup", style, option});
     };
@@ -189,9 +220,9 @@ TEST(Lifecycle, QuitLogsItsLinesThenTheLoopEnds) {
         app->run();
     });
     std::vector<std::string> tail(log.end() - 4, log.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{
-                        "INFO:root:calling quit", "INFO:root:Quit called",
-                        "INFO:root:quit from thread finished", "INFO:root:mainloop finished"}));
+    EXPECT_EQ(tail, (std::vector<std::string>{"INFO:root:calling quit", "INFO:root:Quit called",
+                                              "INFO:root:quit from thread finished",
+                                              "INFO:root:mainloop finished"}));
     // quit leaves the window in place.
     EXPECT_TRUE(app->interp->main_window_exists());
 }

@@ -1,9 +1,10 @@
 // The set/unset/absent rules, the typed readers, the font override and the grid rules.
+#include "driver/keys.hpp"
+
 #include <gtest/gtest.h>
 
 #include "content/fonts.hpp"
 #include "content/grid.hpp"
-#include "driver/keys.hpp"
 #include "tk/tk.hpp"
 
 namespace {
@@ -66,15 +67,14 @@ using Words = std::vector<std::string>;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FontOverride,
-    testing::Values(FontCase{R"({})", std::nullopt},
-                    FontCase{R"({"font": "", "fontsize": 0})", std::nullopt},
-                    FontCase{R"({"font": "Courier"})", Words{"Courier"}},
-                    FontCase{R"({"font": "Courier", "fontsize": 20})", Words{"Courier", "20"}},
-                    FontCase{R"({"fontsize": 12})", Words{"", "12"}},
-                    FontCase{R"({"font": "Courier", "fontstyle": "bold"})",
-                             Words{"Courier", "0", "bold"}},
-                    FontCase{R"({"fontweight": "bold", "fontsize": -14})", Words{"", "-14", "bold"}},
-                    FontCase{R"({"fontweight": 700, "font": "Sans"})", Words{"Sans"}}));
+    testing::Values(
+        FontCase{R"({})", std::nullopt}, FontCase{R"({"font": "", "fontsize": 0})", std::nullopt},
+        FontCase{R"({"font": "Courier"})", Words{"Courier"}},
+        FontCase{R"({"font": "Courier", "fontsize": 20})", Words{"Courier", "20"}},
+        FontCase{R"({"fontsize": 12})", Words{"", "12"}},
+        FontCase{R"({"font": "Courier", "fontstyle": "bold"})", Words{"Courier", "0", "bold"}},
+        FontCase{R"({"fontweight": "bold", "fontsize": -14})", Words{"", "-14", "bold"}},
+        FontCase{R"({"fontweight": 700, "font": "Sans"})", Words{"Sans"}}));
 
 TEST(Grid, OnlyTextsAndButtonsStandSideBySide) {
     auto same = [](GridPlace a, GridPlace b) {

@@ -1,0 +1,336 @@
+// Where the window opens, its icon and its attributes, seen from outside: the log, the
+// window's place on the screen and what the window manager holds about it.
+//
+// Without a window manager Tk's window opens at y = 0, so only the out-of-screen move and
+// staying put can happen there. Openbox centres a new window on an empty screen; its title
+// bar puts the window's own area a little below the middle, which makes the lower-half move
+// happen whenever the window is not out of screen. Openbox also shows a window taller than
+// the screen shorter than configured.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/files.hpp"
+#include "support/program.hpp"
+#include "support/wait.hpp"
+#include "support/x_server.hpp"
+#include "support/x_tools.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using support::Program;
+using support::TempDir;
+using support::XServer;
+
+constexpr const char* ICON_DEBUG = "DEBUG:root:vorq_icon_filename ";
+
+bool starts_with(const std::string& line, std::string_view prefix) {
+    return line.rfind(prefix, 0) == 0;
+}
+
+// The lines that `first` starts and `last` ends, both excluded: the part of the log that one
+// step of the construction wrote.
+std::vector<std::string> lines_between(const std::vector<std::string>& lines,
+                                       std::string_view first, std::string_view last) {
+    auto begin = std::find_if(lines.begin(), lines.end(),
+                              [&](const std::string& line) { return starts_with(line, first); });
+    if (begin == lines.end()) return {"(no line " + std::string(first) + ")"};
+    auto end = std::find_if(begin + 1, lines.end(),
+                            [&](const std::string& line) { return starts_with(line, last); });
+    return {begin + 1, end};
+}
+
+// The vertical placement correction's lines: between "main" and the icon's DEBUG line.
+std::vector<std::string> placement_lines(const Program& program) {
+    return lines_between(program.log_lines(), "INFO:root:main", ICON_DEBUG);
+}
+
+// The window attributes' lines: after the icon's lines, before the content is built.
+std::vector<std::string> attribute_lines(const Program& program) {
+    std::vector<std::string> lines =
+        lines_between(program.log_lines(), ICON_DEBUG, "INFO:root:topframe: ");
+    if (!lines.empty() && starts_with(lines.front(), "ERROR:root:icon "))
+        lines.erase(lines.begin());
+    return lines;
+}
+
+// The width of the window manager's frame around the window: left, right, top, bottom.
+std::vector<int> frame_extents(const std::string& window, const std::string& display) {
+    const std::string out = support::xprop({"-id", window, "_NET_FRAME_EXTENTS"}, display).out;
+    const std::size_t equals = out.find('=');
+    if (equals == std::string::npos) return {0, 0, 0, 0};
+    std::vector<int> extents;
+    std::istringstream values(out.substr(equals + 1));
+    for (std::string value; std::getline(values, value, ',');) extents.push_back(std::stoi(value));
+    return extents;
+}
+
+std::string window_info(const std::string& window, const std::string& display) {
+    return support::run_tool({"xwininfo", "-id", window}, display).out;
+}
+
+struct Dialog {
+    TempDir dir;
+    std::optional<Program> program;
+    std::string window;
+
+    // Starts the program on `server` with `description` and waits until its content is built.
+    Dialog(const XServer& server, const std::string& description) {
+        dir.write("user_context_data.json", description);
+        program.emplace(
+            support::ProgramOptions{.working_dir = dir.path(), .display = server.display()});
+        EXPECT_TRUE(program->wait_for_log_line("INFO:root:canvas: "));
+        window = support::wait_for_window("Placement", server.display()).value_or("");
+        EXPECT_FALSE(window.empty()) << program->log_text();
+    }
+};
+
+std::string description(int window_height, const std::string& options = "{}") {
+    return R"({"title": "Placement", "window_height": )" + std::to_string(window_height) +
+           R"(, "options": )" + options + "}";
+}
+
+struct BranchCase {
+    const char* name;
+    int screen_height;
+    bool window_manager;
+    int window_height;
+    std::vector<std::string> lines;  // regular expressions, one per line
+    int frame_top;                   // where the window's frame is after the correction
+};
+
+void PrintTo(const BranchCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class VerticalPlacement : public testing::TestWithParam<BranchCase> {};
+
+TEST_P(VerticalPlacement, LogsItsBranchAndMovesTheWindow) {
+    const BranchCase& c = GetParam();
+    XServer server(
+        support::XServerOptions{.height = c.screen_height, .window_manager = c.window_manager});
+    Dialog dialog(server, description(c.window_height));
+    ASSERT_FALSE(dialog.window.empty());
+
+    const std::vector<std::string> lines = placement_lines(*dialog.program);
+    ASSERT_EQ(lines.size(), c.lines.size()) << dialog.program->log_text();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_TRUE(std::regex_match(lines[i], std::regex(c.lines[i])))
+            << lines[i] << " should match " << c.lines[i];
+    }
+    const auto geometry = support::window_geometry(dialog.window, server.display());
+    ASSERT_TRUE(geometry);
+    EXPECT_EQ(geometry->y - frame_extents(dialog.window, server.display())[2], c.frame_top);
+    EXPECT_EQ(geometry->height, c.window_height);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Setups, VerticalPlacement,
+    testing::Values(
+        // No window manager: the window opens at the top.
+        BranchCase{"bare_out_of_screen_without_room",
+                   900,
+                   false,
+                   850,
+                   {"INFO:root:out of screen 850", "INFO:root:set to y=0"},
+                   0},
+        BranchCase{"bare_out_of_screen_with_room",
+                   1000,
+                   false,
+                   920,
+                   {"INFO:root:out of screen 920", "INFO:root:set to y=50"},
+                   50},
+        BranchCase{"bare_stays",
+                   1080,
+                   false,
+                   400,
+                   {"INFO:root:screenheight 1080 window height 400 cury 0"},
+                   0},
+        // Openbox centres the window.
+        BranchCase{"openbox_lower_half",
+                   900,
+                   true,
+                   300,
+                   {"INFO:root:window in lower half", "INFO:root:set to y=300"},
+                   300},
+        BranchCase{"openbox_out_of_screen_with_room",
+                   1000,
+                   true,
+                   850,
+                   {"INFO:root:out of screen 9[0-9][0-9]", "INFO:root:set to y=50"},
+                   50}),
+    [](const testing::TestParamInfo<BranchCase>& info) { return std::string(info.param.name); });
+
+// Openbox shows a window taller than the screen shorter, at the top: the out-of-screen line
+// names the shown bottom edge, and the configured height leaves no room for the offset.
+TEST(VerticalPlacementShownShorter, UsesTheShownHeightForTheBottomEdge) {
+    XServer server(support::XServerOptions{.height = 900, .window_manager = true});
+    Dialog dialog(server, description(1000));
+    ASSERT_FALSE(dialog.window.empty());
+    const auto geometry = support::window_geometry(dialog.window, server.display());
+    ASSERT_TRUE(geometry);
+    ASSERT_LT(geometry->height, 1000);
+    EXPECT_EQ(placement_lines(*dialog.program),
+              (std::vector<std::string>{
+                  "INFO:root:out of screen " + std::to_string(geometry->y + geometry->height),
+                  "INFO:root:set to y=0"}));
+}
+
+// The icon is looked up next to the folder that holds the program, so the program runs from
+// a copy in a folder of the test's own.
+class WindowIcon : public testing::Test {
+  protected:
+    static void SetUpTestSuite() { server_ = new XServer(); }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+
+    std::vector<std::string> icon_lines() {
+        const std::filesystem::path program = layout_.copy_in(PROGRAM_PATH, "bin/user_context_ui");
+        std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+        layout_.write("work/user_context_data.json", description(400));
+        Program run(support::ProgramOptions{
+            .working_dir = layout_ / "work", .display = server_->display(), .program = program});
+        EXPECT_TRUE(run.wait_for_log_line("INFO:root:canvas: "));
+        std::vector<std::string> lines = run.log_lines();
+        auto debug = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+            return starts_with(line, ICON_DEBUG);
+        });
+        if (debug == lines.end() || debug + 1 == lines.end()) return {run.log_text()};
+        return {debug, debug + 2};
+    }
+
+    std::string icon_path() const {
+        return (std::filesystem::canonical(layout_.path()) / "vorq.ico").string();
+    }
+
+    static XServer* server_;
+    TempDir layout_;
+};
+
+XServer* WindowIcon::server_ = nullptr;
+
+TEST_F(WindowIcon, PresentFileIsNotSupportedOutsideWindows) {
+    layout_.write("vorq.ico", "not really an icon");
+    EXPECT_EQ(icon_lines(),
+              (std::vector<std::string>{ICON_DEBUG + icon_path(),
+                                        "ERROR:root:icon not supported on your platform posix"}));
+}
+
+TEST_F(WindowIcon, MissingFileIsReported) {
+    EXPECT_EQ(icon_lines(),
+              (std::vector<std::string>{ICON_DEBUG + icon_path(),
+                                        "ERROR:root:icon file not found " + icon_path()}));
+}
+
+TEST_F(WindowIcon, FileInTheProgramsOwnFolderDoesNotCount) {
+    layout_.write("bin/vorq.ico", "not really an icon");
+    EXPECT_EQ(icon_lines().back(), "ERROR:root:icon file not found " + icon_path());
+}
+
+struct AttributeCase {
+    const char* name;
+    const char* options;
+    std::vector<std::string> lines;
+    bool above;
+    bool decorated;
+};
+
+void PrintTo(const AttributeCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class WindowAttributes : public testing::TestWithParam<AttributeCase> {
+  protected:
+    static void SetUpTestSuite() {
+        server_ = new XServer(support::XServerOptions{.window_manager = true});
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+
+    static XServer* server_;
+};
+
+XServer* WindowAttributes::server_ = nullptr;
+
+bool is_above(const std::string& window, const std::string& display) {
+    return support::xprop({"-id", window, "_NET_WM_STATE"}, display)
+               .out.find("_NET_WM_STATE_ABOVE") != std::string::npos;
+}
+
+// A window that openbox manages sits in openbox's frame; one that it doesn't is a child of the
+// root window, and openbox doesn't list it.
+bool is_managed(const std::string& window, const std::string& display) {
+    const std::string tree = support::run_tool({"xwininfo", "-tree", "-id", window}, display).out;
+    const std::size_t parent = tree.find("Parent window id:");
+    return parent != std::string::npos &&
+           tree.substr(parent, tree.find('\n', parent) - parent).find("(the root window)") ==
+               std::string::npos &&
+           support::wmctrl({"-l"}, display).out.find("Placement") != std::string::npos;
+}
+
+TEST_P(WindowAttributes, AreSeenByTheWindowManager) {
+    const AttributeCase& c = GetParam();
+    const std::string& display = server_->display();
+    Dialog dialog(*server_, description(400, c.options));
+    ASSERT_FALSE(dialog.window.empty());
+    EXPECT_EQ(attribute_lines(*dialog.program), c.lines);
+
+    const std::string& window = dialog.window;
+    if (c.above) {
+        EXPECT_TRUE(support::wait_until([&] { return is_above(window, display); }, 5s));
+    }
+    if (!c.decorated) {
+        EXPECT_TRUE(support::wait_until([&] { return !is_managed(window, display); }, 5s));
+        EXPECT_NE(window_info(window, display).find("Override Redirect State: yes"),
+                  std::string::npos);
+        EXPECT_NE(window_info(window, display).find("Map State: IsViewable"), std::string::npos);
+        return;  // the window manager can't close a window it doesn't manage
+    }
+    EXPECT_TRUE(is_managed(window, display));
+    EXPECT_EQ(is_above(window, display), c.above);
+    EXPECT_TRUE(support::wmctrl({"-c", "Placement"}, display).ok());
+    EXPECT_EQ(dialog.program->wait_exit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, WindowAttributes,
+    testing::Values(
+        AttributeCase{"none", "{}", {}, false, true},
+        AttributeCase{
+            "topmost", R"({"window_topmost": true})", {"INFO:root:window_topmost"}, true, true},
+        AttributeCase{"no_decorator", R"({"no_window_decorator": 1})", {}, false, false},
+        AttributeCase{"both",
+                      R"({"window_topmost": "yes", "no_window_decorator": true})",
+                      {"INFO:root:window_topmost"},
+                      false,
+                      false},
+        AttributeCase{
+            "unset_values", R"({"window_topmost": 0, "no_window_decorator": ""})", {}, false, true},
+        // Only Windows places the window by `position`.
+        AttributeCase{"position_outside_windows", R"({"position": "center"})", {}, false, true}),
+    [](const testing::TestParamInfo<AttributeCase>& info) { return std::string(info.param.name); });
+
+// Without a window manager there is no frame to give up: the window keeps its place and is
+// shown at once.
+TEST(WindowAttributesBare, NoDecoratorWithoutWindowManager) {
+    XServer server;
+    Dialog dialog(server, description(400, R"({"no_window_decorator": true})"));
+    ASSERT_FALSE(dialog.window.empty());
+    const std::string info = window_info(dialog.window, server.display());
+    EXPECT_NE(info.find("Override Redirect State: yes"), std::string::npos) << info;
+    EXPECT_NE(info.find("Absolute upper-left Y:  0"), std::string::npos) << info;
+}
+
+}  // namespace
