@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -114,6 +115,10 @@ void PrintTo(const BranchCase& c, std::ostream* out) {
 class VerticalPlacement : public testing::TestWithParam<BranchCase> {};
 
 TEST_P(VerticalPlacement, LogsItsBranchAndMovesTheWindow) {
+    if (support::on_windows_launcher()) {
+        GTEST_SKIP() << "Wine takes the screen's size from the prefix's desktop, not from the "
+                        "test's display, and places a new window itself";
+    }
     const BranchCase& c = GetParam();
     XServer server(
         support::XServerOptions{.height = c.screen_height, .window_manager = c.window_manager});
@@ -172,6 +177,10 @@ INSTANTIATE_TEST_SUITE_P(
 // Openbox shows a window taller than the screen shorter, at the top: the out-of-screen line
 // names the shown bottom edge, and the configured height leaves no room for the offset.
 TEST(VerticalPlacementShownShorter, UsesTheShownHeightForTheBottomEdge) {
+    if (support::on_windows_launcher()) {
+        GTEST_SKIP() << "Wine takes the screen's size from the prefix's desktop, not from the "
+                        "test's display, and places a new window itself";
+    }
     XServer server(support::XServerOptions{.height = 900, .window_manager = true});
     Dialog dialog(server, description(1000));
     ASSERT_FALSE(dialog.window.empty());
@@ -194,9 +203,26 @@ class WindowIcon : public testing::Test {
         server_ = nullptr;
     }
 
+    // The program's copy: on Windows the bundle's bin/ and lib/, which Tcl and Tk need beside
+    // each other.
+    std::filesystem::path copy_program() {
+        if (!support::on_windows_launcher()) {
+            const std::filesystem::path program =
+                layout_.copy_in(PROGRAM_PATH, "bin/user_context_ui");
+            std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+            return program;
+        }
+        const std::filesystem::path bundle =
+            support::program_under_test().parent_path().parent_path();
+        for (const char* folder : {"bin", "lib"}) {
+            std::filesystem::copy(bundle / folder, layout_ / folder,
+                                  std::filesystem::copy_options::recursive);
+        }
+        return layout_ / "bin" / support::program_under_test().filename();
+    }
+
     std::vector<std::string> icon_lines() {
-        const std::filesystem::path program = layout_.copy_in(PROGRAM_PATH, "bin/user_context_ui");
-        std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+        const std::filesystem::path program = copy_program();
         layout_.write("work/user_context_data.json", description(400));
         Program run(support::ProgramOptions{
             .working_dir = layout_ / "work", .display = server_->display(), .program = program});
@@ -210,7 +236,7 @@ class WindowIcon : public testing::Test {
     }
 
     std::string icon_path() const {
-        return (std::filesystem::canonical(layout_.path()) / "vorq.ico").string();
+        return support::program_path(std::filesystem::canonical(layout_.path()) / "vorq.ico");
     }
 
     static XServer* server_;
@@ -220,10 +246,66 @@ class WindowIcon : public testing::Test {
 XServer* WindowIcon::server_ = nullptr;
 
 TEST_F(WindowIcon, PresentFileIsNotSupportedOutsideWindows) {
+    if (support::on_windows_launcher()) GTEST_SKIP() << "Windows supports the icon";
     layout_.write("vorq.ico", "not really an icon");
     EXPECT_EQ(icon_lines(),
               (std::vector<std::string>{ICON_DEBUG + icon_path(),
                                         "ERROR:root:icon not supported on your platform posix"}));
+}
+
+constexpr std::uint32_t SOLID_ICON_ARGB = 0xFF5D11C9;
+
+// An icon of one colour, 16 by 16 pixels, as a bitmap with 32 bits a pixel: the ICO header,
+// its one directory entry, then the bitmap's header, pixels and transparency mask.
+std::string solid_icon() {
+    auto put = [](std::string& out, std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    const int size = 16;
+    std::string bitmap;
+    put(bitmap, 40, 4);        // header size
+    put(bitmap, size, 4);      // width
+    put(bitmap, 2 * size, 4);  // height: the pixels and the mask
+    put(bitmap, 1, 2);         // planes
+    put(bitmap, 32, 2);        // bits a pixel
+    for (int i = 0; i < 6; ++i) put(bitmap, 0, 4);
+    for (int i = 0; i < size * size; ++i) put(bitmap, SOLID_ICON_ARGB, 4);
+    bitmap.append(size * 4, '\0');  // mask rows: all shown
+    std::string icon;
+    put(icon, 0, 2);  // reserved
+    put(icon, 1, 2);  // an icon
+    put(icon, 1, 2);  // one image
+    icon += static_cast<char>(size);
+    icon += static_cast<char>(size);
+    put(icon, 0, 2);  // no palette, reserved
+    put(icon, 1, 2);  // planes
+    put(icon, 32, 2);
+    put(icon, static_cast<std::uint32_t>(bitmap.size()), 4);
+    put(icon, 6 + 16, 4);  // where the bitmap begins
+    return icon + bitmap;
+}
+
+// Tk hands the icon to the system, and Wine hands it on to the X window manager: the window's
+// icon property holds the file's pixels.
+TEST_F(WindowIcon, IconFileIsUsedOnWindows) {
+    if (!support::on_windows_launcher()) GTEST_SKIP() << "only Windows sets the icon";
+    layout_.write("vorq.ico", solid_icon());
+    layout_.write("work/user_context_data.json", description(400));
+    Program run(support::ProgramOptions{
+        .working_dir = layout_ / "work", .display = server_->display(), .program = copy_program()});
+    ASSERT_TRUE(run.wait_for_log_line("INFO:root:canvas: "));
+    EXPECT_FALSE(run.log_text().find("ERROR:root:") != std::string::npos) << run.log_text();
+    const auto window = support::wait_for_window("Placement", server_->display());
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(support::wait_until(
+        [&] {
+            const std::string icon =
+                support::xprop({"-id", *window, "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON"},
+                               server_->display())
+                    .out;
+            return icon.find("16, 16, " + std::to_string(SOLID_ICON_ARGB)) != std::string::npos;
+        },
+        5s));
 }
 
 TEST_F(WindowIcon, MissingFileIsReported) {

@@ -33,7 +33,7 @@ std::string environment(const char* name) {
 
 std::vector<std::string> command(const ProgramOptions& options) {
     std::vector<std::string> argv;
-    if (on_windows_launcher() && options.program == program_under_test()) {
+    if (on_windows_launcher() && options.program.extension() == ".exe") {
         argv.push_back(environment("USER_CONTEXT_TEST_LAUNCHER"));
     }
     argv.push_back(options.program.string());

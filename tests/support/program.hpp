@@ -33,7 +33,8 @@ struct ProgramOptions {
     // for those fakes to record into.
     std::filesystem::path fakes_dir;
     std::map<std::string, std::string> env;  // further variables, set last
-    // Anything else than the program under test is started directly, without the launcher.
+    // On the Windows launcher a program named "*.exe" (the program under test or a copy of its
+    // bundle) starts through the launcher; any other starts directly.
     std::filesystem::path program = program_under_test();
     std::vector<std::string> args;
 };
