@@ -242,6 +242,28 @@ TEST_F(Elements, DownloadsAndFilesShowTheirPicturesOrFail) {
     EXPECT_EQ(dir_.read("answer.json"), "{}");
 }
 
+// Redirections, relative ones among them, are followed ten times and no more.
+TEST_F(Elements, TenRedirectionsAreFollowedAndAnEleventhFails) {
+    const std::string red = solid_png(12, 8, RED);
+    for (int hop = 0; hop < 10; ++hop) {
+        http_.serve("/hop/" + std::to_string(hop),
+                    support::redirect_to(std::to_string(hop + 1), hop % 2 ? 301 : 307));
+    }
+    http_.serve("/hop/10", picture_response(red));
+    http_.serve("/loop", support::redirect_to("/loop"));
+    Program program = start(R"({"elements": [)" + image("url", http_.url("/hop/0")) + ", " +
+                            image("url", http_.url("/loop")) + "]}");
+    ASSERT_TRUE(program.wait_for_log_line("INFO:root:canvas: "));
+    EXPECT_EQ(wait_for_pixels({{RED, 12 * 8}}), (std::map<Rgb, int>{{RED, 12 * 8}}));
+    EXPECT_EQ(close_window(program), 0);
+    EXPECT_EQ(dir_.read("url0"), red);
+    EXPECT_FALSE(dir_.exists("url1"));
+    EXPECT_EQ(error_lines(program),
+              (std::vector<std::string>{"ERROR:root:Unable to load image " + http_.url("/loop"),
+                                        "  Maximum (10) redirects followed"}));
+    EXPECT_EQ(http_.requests().size(), 11u + 11u);
+}
+
 // Both images have the index 0 and share the download file; each shows its own picture.
 TEST_F(Elements, PanelAndRowShareUrl0) {
     const std::string red = solid_png(10, 10, RED);

@@ -68,7 +68,7 @@ bool contains_line(const std::vector<std::string>& lines, std::string_view text)
     return false;
 }
 
-// The states and processor times of all the process's threads, or nothing once it has gone.
+// The states and processor times of all the process's threads, or nothing once it has ended.
 std::optional<std::string> activity(pid_t pid) {
     std::string summary;
     std::error_code error;
@@ -83,6 +83,7 @@ std::optional<std::string> activity(pid_t pid) {
         fields >> state;
         for (int i = 0; i < 10; ++i) fields >> skipped;
         fields >> user >> system;
+        if (state == "Z") return std::nullopt;  // ended, not yet reaped
         if (state != "S") return "busy";
         summary += user + "/" + system + " ";
     }
