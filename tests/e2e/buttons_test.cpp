@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/answer.hpp"
+#include "support/desktop.hpp"
 #include "support/files.hpp"
 #include "support/program.hpp"
 #include "support/wait.hpp"
@@ -21,16 +22,8 @@ using support::TempDir;
 
 constexpr const char* TITLE = "Buttons";
 
-class ButtonPress : public testing::Test {
+class ButtonPress : public support::Desktop<> {
   protected:
-    static void SetUpTestSuite() {
-        server_ = new support::XServer(support::XServerOptions{.window_manager = true});
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
-
     ButtonPress() {
         // The reboot tool records its arguments and the answer file it found on starting.
         support::write_fake(fakes_.path(), "shutdown.exe",
@@ -81,12 +74,9 @@ class ButtonPress : public testing::Test {
         return fakes_.exists(name) ? fakes_.read(name) : "";
     }
 
-    static support::XServer* server_;
     TempDir dir_;
     TempDir fakes_;
 };
-
-support::XServer* ButtonPress::server_ = nullptr;
 
 std::vector<std::string> lines_starting(const std::vector<std::string>& log,
                                         const std::string& prefix) {

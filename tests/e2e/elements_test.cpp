@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/answer.hpp"
+#include "support/desktop.hpp"
 #include "support/files.hpp"
 #include "support/http_server.hpp"
 #include "support/program.hpp"
@@ -91,16 +92,8 @@ HttpResponse picture_response(std::string body) {
     return {.status = 200, .headers = {{"Content-Type", "image/png"}}, .body = std::move(body)};
 }
 
-class Elements : public testing::Test {
+class Elements : public support::Desktop<> {
   protected:
-    static void SetUpTestSuite() {
-        server_ = new support::XServer(support::XServerOptions{.window_manager = true});
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
-
     Program start(const std::string& description, std::map<std::string, std::string> env = {}) {
         dir_.write("user_context_data.json", description);
         return Program(support::ProgramOptions{
@@ -128,7 +121,6 @@ class Elements : public testing::Test {
         return program.wait_exit();
     }
 
-    static support::XServer* server_;
     TempDir dir_;
     TempDir shots_;
     support::HttpServer http_;
@@ -162,8 +154,6 @@ class Elements : public testing::Test {
         return counted;
     }
 };
-
-support::XServer* Elements::server_ = nullptr;
 
 std::string image(const std::string& key, const std::string& value) {
     return R"({"type": "image", ")" + key + R"(": ")" + value + R"("})";

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "support/desktop.hpp"
 #include "support/files.hpp"
 #include "support/program.hpp"
 #include "support/wait.hpp"
@@ -331,20 +332,7 @@ void PrintTo(const AttributeCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class WindowAttributes : public testing::TestWithParam<AttributeCase> {
-  protected:
-    static void SetUpTestSuite() {
-        server_ = new XServer(support::XServerOptions{.window_manager = true});
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
-
-    static XServer* server_;
-};
-
-XServer* WindowAttributes::server_ = nullptr;
+class WindowAttributes : public support::Desktop<testing::TestWithParam<AttributeCase>> {};
 
 bool is_above(const std::string& window, const std::string& display) {
     return support::xprop({"-id", window, "_NET_WM_STATE"}, display)

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "support/desktop.hpp"
 #include "support/files.hpp"
 #include "support/program.hpp"
 #include "support/x_server.hpp"
@@ -14,16 +15,8 @@ namespace {
 using support::Program;
 using support::TempDir;
 
-class Run : public testing::Test {
+class Run : public support::Desktop<> {
   protected:
-    static void SetUpTestSuite() {
-        server_ = new support::XServer(support::XServerOptions{.window_manager = true});
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
-
     Program start(std::map<std::string, std::string> env = {}) {
         return Program(support::ProgramOptions{
             .working_dir = dir_.path(), .display = server_->display(), .env = std::move(env)});
@@ -38,11 +31,8 @@ class Run : public testing::Test {
         return program.wait_exit();
     }
 
-    static support::XServer* server_;
     TempDir dir_;
 };
-
-support::XServer* Run::server_ = nullptr;
 
 std::vector<std::string> without_details(const std::vector<std::string>& lines) {
     std::vector<std::string> kept;
