@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -391,6 +392,48 @@ INSTANTIATE_TEST_SUITE_P(
         // Only Windows places the window by `position`.
         AttributeCase{"position_outside_windows", R"({"position": "center"})", {}, false, true}),
     [](const testing::TestParamInfo<AttributeCase>& info) { return std::string(info.param.name); });
+
+struct PositionCase {
+    const char* position;
+    // Where the centre of the 720 x 400 window lies on the 1920 x 1080 screen.
+    int centre_x;
+    int centre_y;
+};
+
+void PrintTo(const PositionCase& c, std::ostream* out) {
+    *out << c.position;
+}
+
+class WindowPosition : public support::Desktop<testing::TestWithParam<PositionCase>> {};
+
+// The placement layer moves the window to the screen's bottom-right corner or its centre.
+TEST_P(WindowPosition, PlacementLayerMovesTheWindowOnWindows) {
+    if (!support::on_windows_launcher()) GTEST_SKIP() << "only Windows places the window";
+    const PositionCase& c = GetParam();
+    Dialog dialog(*server_,
+                  description(400, std::string(R"({"position": ")") + c.position + R"("})"));
+    ASSERT_FALSE(dialog.window.empty());
+    std::optional<support::Geometry> at;
+    auto near = [&] {
+        at = support::window_geometry(dialog.window, server_->display());
+        if (!at) return false;
+        const int x = at->x + at->width / 2 - c.centre_x;
+        const int y = at->y + at->height / 2 - c.centre_y;
+        // The window's own area lies inside the window manager's frame, which is what moves.
+        return std::abs(x) <= 40 && std::abs(y) <= 40;
+    };
+    EXPECT_TRUE(support::wait_until(near, 5s))
+        << "window at " << (at ? std::to_string(at->x) + "," + std::to_string(at->y) : "?");
+    EXPECT_TRUE(support::wmctrl({"-c", "Placement"}, server_->display()).ok());
+    EXPECT_EQ(dialog.program->wait_exit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, WindowPosition,
+                         testing::Values(PositionCase{"bottom_right", 1920 - 360, 1080 - 200},
+                                         PositionCase{"center", 960, 540}),
+                         [](const testing::TestParamInfo<PositionCase>& info) {
+                             return std::string(info.param.position);
+                         });
 
 // Without a window manager there is no frame to give up: the window keeps its place and is
 // shown at once.
