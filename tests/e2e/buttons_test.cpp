@@ -9,12 +9,15 @@
 #include "support/answer.hpp"
 #include "support/desktop.hpp"
 #include "support/files.hpp"
+#include "support/log_lines.hpp"
 #include "support/program.hpp"
 #include "support/wait.hpp"
 #include "support/x_server.hpp"
 #include "support/x_tools.hpp"
 
 namespace {
+
+using support::lines_starting;
 
 using namespace std::chrono_literals;
 using support::Program;
@@ -77,15 +80,6 @@ class ButtonPress : public support::Desktop<> {
     TempDir dir_;
     TempDir fakes_;
 };
-
-std::vector<std::string> lines_starting(const std::vector<std::string>& log,
-                                        const std::string& prefix) {
-    std::vector<std::string> found;
-    for (const std::string& line : log) {
-        if (line.rfind(prefix, 0) == 0) found.push_back(line);
-    }
-    return found;
-}
 
 TEST_F(ButtonPress, RebootThenAnswerWritesTwiceInTheFinalOrder) {
     Program program = start(nlohmann::json::parse(R"([

@@ -5,22 +5,16 @@
 
 #include "gui/gui_fixture.hpp"
 #include "support/files.hpp"
+#include "support/log_lines.hpp"
 
 namespace {
+
+using support::lines_starting;
 
 Json many_texts(int count) {
     Json elements = Json::array();
     for (int i = 0; i < count; ++i) elements.push_back({{"type", "text"}, {"text", "line"}});
     return elements;
-}
-
-std::vector<std::string> lines_starting(const std::vector<std::string>& log,
-                                        const std::string& prefix) {
-    std::vector<std::string> found;
-    for (const std::string& line : log) {
-        if (line.rfind(prefix, 0) == 0) found.push_back(line);
-    }
-    return found;
 }
 
 bool is_packed(BuiltDialog& dialog, const std::optional<std::string>& widget) {
