@@ -31,12 +31,6 @@ std::string custom_style_name(int index) {
     return "Custom" + std::to_string(index) + ".TButton";
 }
 
-tk::Obj list_of(const std::vector<std::string>& words) {
-    std::vector<tk::Obj> items;
-    for (const std::string& word : words) items.push_back(tk::Obj::text(word));
-    return tk::Obj::list(items);
-}
-
 }  // namespace
 
 void App::build_button(const std::string& panel, const Json& element, const Json& options,
@@ -68,8 +62,8 @@ std::string App::build_custom_button_style(const Json& options, int index) {
     // fail at every redraw: a refused font is left out, a refused colour takes its default.
     if (auto font = font_override(options)) {
         try {
-            tcl({"font", "actual", list_of(*font)});
-            tcl({"ttk::style", "configure", style, "-font", list_of(*font)});
+            tcl({"font", "actual", tk::Obj::text_list(*font)});
+            tcl({"ttk::style", "configure", style, "-font", tk::Obj::text_list(*font)});
         } catch (const tk::Error& error) {
             log_invalid("font", Json(*font), "a value the toolkit takes", {error.what()});
         }
@@ -84,8 +78,8 @@ std::string App::build_custom_button_style(const Json& options, int index) {
     const std::string disabled = colour("background_disabled", "#696969");
     // The first state that matches picks the colour; each list replaces the style's earlier one,
     // so the button built last decides the colours of every button that shares the style.
-    tcl({"ttk::style", "map", style, "-foreground", list_of({"!disabled", foreground}),
+    tcl({"ttk::style", "map", style, "-foreground", tk::Obj::text_list({"!disabled", foreground}),
          "-background",
-         list_of({"active", active, "disabled", disabled, "!disabled", background})});
+         tk::Obj::text_list({"active", active, "disabled", disabled, "!disabled", background})});
     return style;
 }

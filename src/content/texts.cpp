@@ -73,9 +73,7 @@ void App::build_text(const std::string& panel, const Json& element, const Json& 
         }
     }
     if (auto font = font_override(options)) {
-        std::vector<tk::Obj> words;
-        for (const std::string& word : *font) words.push_back(tk::Obj::text(word));
-        configure_option(label, "-font", tk::Obj::list(words), "font", Json(*font));
+        configure_option(label, "-font", tk::Obj::text_list(*font), "font", Json(*font));
     }
     if (auto wrap = wrap_length_of(options)) {
         configure_option(label, "-wraplength", *wrap, "wraplength", Json(*wrap));

@@ -120,6 +120,13 @@ Obj Obj::integer(long long value) {
 Obj Obj::real(double value) {
     return Obj(Tcl_NewDoubleObj(value));
 }
+Obj Obj::text_list(const std::vector<std::string>& words) {
+    std::vector<Obj> items;
+    items.reserve(words.size());
+    for (const std::string& word : words) items.push_back(text(word));
+    return list(items);
+}
+
 Obj Obj::list(const std::vector<Obj>& items) {
     Obj result(Tcl_NewListObj(0, nullptr));
     for (const Obj& item : items) Tcl_ListObjAppendElement(nullptr, result.get(), item.get());

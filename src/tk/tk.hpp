@@ -44,6 +44,8 @@ class Obj {
     static Obj integer(long long value);
     static Obj real(double value);
     static Obj list(const std::vector<Obj>& items);
+    // A list of text words, such as a font description or a command prefix.
+    static Obj text_list(const std::vector<std::string>& words);
 
     Tcl_Obj* get() const { return obj_; }
     explicit operator bool() const { return obj_ != nullptr; }

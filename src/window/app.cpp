@@ -25,9 +25,8 @@ struct ScrollbarKind {
 std::string add_scrollbar(App& app, const ScrollbarKind& kind) {
     std::string scrollbar = app.interp->child_path(app.root);
     app.tcl({"scrollbar", scrollbar, "-orient", kind.orient, "-command",
-             tk::Obj::list({tk::Obj::text(app.canvas), tk::Obj::text(kind.view)})});
-    app.tcl({app.canvas, "configure", kind.canvas_command,
-             tk::Obj::list({tk::Obj::text(scrollbar), tk::Obj::text("set")})});
+             tk::Obj::text_list({app.canvas, kind.view})});
+    app.tcl({app.canvas, "configure", kind.canvas_command, tk::Obj::text_list({scrollbar, "set"})});
     app.tcl({"pack", scrollbar, "-side", kind.side, "-fill", kind.fill});
     return scrollbar;
 }
