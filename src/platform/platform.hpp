@@ -99,4 +99,21 @@ bool download(const std::string& address, const std::string& file, std::string& 
 void bottom_rigth_corner(std::uintptr_t main_window);
 void center_at_main_screen(std::uintptr_t main_window);
 
+struct ScreenPoint {
+    long long x = 0;
+    long long y = 0;
+};
+
+// Where the outer top-left corner of the main window's frame lies on the screen: the point that
+// Tk's `wm geometry +x+y` moves. `frame` is the native window that Tk's `wm frame` names (the
+// window manager's decoration on X, the window itself on Windows); `screen` is the display
+// that Tk opened (`winfo screen`), unused on Windows. Nothing when the frame can't be read.
+std::optional<ScreenPoint> frame_origin(const std::string& screen, std::uintptr_t frame);
+
+// Asks the window manager to draw no title bar and no border around the main window, which
+// stays managed and so still takes the keyboard. `window` is the id of the toplevel's own
+// window (Tk's `winfo id`). On X the Motif hints ask for it; returns false where the system
+// has no such request (Windows), and Tk's own way is left to the caller.
+bool hide_decorations(const std::string& screen, std::uintptr_t window);
+
 }  // namespace platform

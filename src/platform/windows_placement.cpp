@@ -63,4 +63,16 @@ void center_at_main_screen(std::uintptr_t main_window) {
                        area.top + (area.bottom - area.top - height) / 2);
 }
 
+std::optional<ScreenPoint> frame_origin(const std::string&, std::uintptr_t frame) {
+    RECT outer{};
+    if (!GetWindowRect(window_of(frame), &outer)) return std::nullopt;
+    return ScreenPoint{outer.left, outer.top};
+}
+
+// Tk's `wm overrideredirect` gives a window without caption and border that still takes the
+// focus when it is activated: there is nothing to ask of the system here.
+bool hide_decorations(const std::string&, std::uintptr_t) {
+    return false;
+}
+
 }  // namespace platform

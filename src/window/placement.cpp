@@ -1,11 +1,9 @@
 // The main window's place on the screen, its icon and its attributes: the vertical placement
 // correction right after the window is first shown, the icon next, and the attributes as the
 // last step of the construction.
-#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "driver/keys.hpp"
 #include "driver/log.hpp"
@@ -17,46 +15,43 @@ namespace {
 
 constexpr const char* ICON_FILE_NAME = "vorq.ico";
 
-// How long the window manager gets to let go of the window before it is shown without
-// decorations.
-constexpr auto RELEASE_TIMEOUT = std::chrono::seconds(2);
-constexpr auto RELEASE_POLL = std::chrono::milliseconds(10);
-
 bool is_windows() {
     return platform::family() == "nt";
-}
-
-// Moves the window to `top`, keeping the horizontal position that Tk reports: on Windows the
-// frame's, which is what a move sets; under an X window manager the window's own, which lies
-// inside the frame's border. The size is the one shown: given a position alone, Tk would ask
-// again for the configured size that the window manager has cut down.
-void move_to_top(App& app, long long top) {
-    auto read = [&](const char* which) {
-        return std::to_string(app.interp->integer({"winfo", which, app.root}));
-    };
-    std::string geometry = read("width");
-    geometry += 'x';
-    geometry += read("height");
-    geometry += '+';
-    geometry += read("x");
-    geometry += '+';
-    geometry += std::to_string(top);
-    app.tcl({"wm", "geometry", app.root, geometry});
 }
 
 std::uintptr_t native_handle(const std::string& hex) {
     return static_cast<std::uintptr_t>(std::stoull(hex, nullptr, 16));
 }
 
-// The window's frame handle, for the Windows placement.
+// The window's frame handle: the window manager's decoration around it on X, the window
+// itself on Windows.
 std::uintptr_t frame_handle(App& app) {
     return native_handle(app.interp->text({"wm", "frame", app.root}));
 }
 
-// An X window manager wraps a managed window in a frame of its own: `wm frame` then names
-// that frame instead of the window.
-bool is_framed_by_window_manager(App& app) {
-    return frame_handle(app) != native_handle(app.interp->text({"winfo", "id", app.root}));
+// Which edge a move puts at the new top position.
+enum class Edge {
+    frame,   // the frame's top: a title bar stays on the screen
+    window,  // the window's own top, below any title bar
+};
+
+// Moves the window so that `edge` lies at `top`, keeping the frame's horizontal position. Tk's
+// `wm geometry +x+y` places the frame's outer corner, while `winfo rootx` and `winfo rooty`
+// give the window's own corner inside it; the frame's corner comes from the system, so that
+// the move and the reading name the same edge. The size is the one shown: given a position
+// alone, Tk would ask again for the configured size that the window manager has cut down.
+void move_to_top(App& app, long long top, Edge edge) {
+    auto read = [&](const char* which) { return app.interp->integer({"winfo", which, app.root}); };
+    const long long own_x = read("rootx");
+    const long long own_y = read("rooty");
+    const platform::ScreenPoint frame =
+        platform::frame_origin(app.interp->text({"winfo", "screen", app.root}), frame_handle(app))
+            .value_or(platform::ScreenPoint{own_x, own_y});
+    const long long frame_top = edge == Edge::frame ? top : top - (own_y - frame.y);
+    // "+-5" is 5 pixels left of the screen's left edge; "-5" would count from the right edge.
+    app.tcl({"wm", "geometry", app.root,
+             std::to_string(read("width")) + "x" + std::to_string(read("height")) + "+" +
+                 std::to_string(frame.x) + "+" + std::to_string(frame_top)});
 }
 
 void place_by_component(App& app, const Json& options) {
@@ -70,23 +65,15 @@ void place_by_component(App& app, const Json& options) {
     }
 }
 
-// An X window manager reads override-redirect only when the window is mapped, so a window
-// that it already manages is withdrawn, released by the window manager, and mapped again.
-// Elsewhere Tk rebuilds the frame itself.
+// The window stays managed, so that it still takes the keyboard: on X the window manager is
+// asked to draw no decorations (an override-redirect window, which it would not manage, never
+// gets the keyboard focus under a window manager). Windows has no such request, and Tk's
+// override-redirect window there is a popup that the system still activates and focuses.
 void remove_decorations(App& app) {
-    app.tcl({"wm", "overrideredirect", app.root, 1});
-    if (app.interp->text({"tk", "windowingsystem"}) != "x11" || !is_framed_by_window_manager(app)) {
-        return;
+    const std::uintptr_t window = native_handle(app.interp->text({"winfo", "id", app.root}));
+    if (!platform::hide_decorations(app.interp->text({"winfo", "screen", app.root}), window)) {
+        app.tcl({"wm", "overrideredirect", app.root, 1});
     }
-    app.tcl({"wm", "withdraw", app.root});
-    const auto deadline = std::chrono::steady_clock::now() + RELEASE_TIMEOUT;
-    while (std::chrono::steady_clock::now() < deadline) {
-        app.process_pending_events();
-        if (!app.interp->main_window_exists()) return;
-        if (!is_framed_by_window_manager(app)) break;
-        std::this_thread::sleep_for(RELEASE_POLL);
-    }
-    app.tcl({"wm", "deiconify", app.root});
 }
 
 }  // namespace
@@ -104,12 +91,14 @@ void App::correct_vertical_position() {
         case Move::out_of_screen:
             logger::info("out of screen " + std::to_string(plan.bottom));
             logger::info(new_top);
-            move_to_top(*this, plan.new_top);
+            // The frame's top, so that the title bar stays on the screen even at y=0.
+            move_to_top(*this, plan.new_top, Edge::frame);
             process_pending_events();
             break;
         case Move::lower_half:
             logger::info("window in lower half");
-            move_to_top(*this, plan.new_top);
+            // Centred: the window's own area, whose top and height the plan read.
+            move_to_top(*this, plan.new_top, Edge::window);
             logger::info(new_top);
             process_pending_events();
             break;

@@ -2,10 +2,10 @@
 // window's place on the screen and what the window manager holds about it.
 //
 // Without a window manager Tk's window opens at y = 0, so only the out-of-screen move and
-// staying put can happen there. Openbox centres a new window on an empty screen; its title
-// bar puts the window's own area a little below the middle, which makes the lower-half move
-// happen whenever the window is not out of screen. Openbox also shows a window taller than
-// the screen shorter than configured.
+// staying put can happen there. Openbox centres a new window's frame on an empty screen; its
+// title bar puts the window's own area a little below the middle, which makes the lower-half
+// move happen whenever the window is not out of screen. Openbox also shows a window taller
+// than the screen shorter than configured.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -107,7 +107,10 @@ struct BranchCase {
     bool window_manager;
     int window_height;
     std::vector<std::string> lines;  // regular expressions, one per line
-    int frame_top;                   // where the window's frame is after the correction
+    // Where the top edge lies after the correction: the frame's (title bar included) after the
+    // out-of-screen move and where nothing moves, the window's own after the lower-half move.
+    int top;
+    bool own_top;
 };
 
 void PrintTo(const BranchCase& c, std::ostream* out) {
@@ -135,8 +138,15 @@ TEST_P(VerticalPlacement, LogsItsBranchAndMovesTheWindow) {
     }
     const auto geometry = support::window_geometry(dialog.window, server.display());
     ASSERT_TRUE(geometry);
-    EXPECT_EQ(geometry->y - frame_extents(dialog.window, server.display())[2], c.frame_top);
+    // The frame as the window manager drew it: left, right, top, bottom.
+    const std::vector<int> frame = frame_extents(dialog.window, server.display());
+    ASSERT_EQ(frame.size(), 4u);
+    EXPECT_EQ(geometry->y - (c.own_top ? 0 : frame[2]), c.top);
     EXPECT_EQ(geometry->height, c.window_height);
+    // The move keeps the frame where the window manager put it across: centred on the screen
+    // by openbox, at the left edge without a window manager.
+    const int frame_width = geometry->width + frame[0] + frame[1];
+    EXPECT_EQ(geometry->x - frame[0], c.window_manager ? (1920 - frame_width) / 2 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -148,32 +158,37 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    850,
                    {"INFO:root:out of screen 850", "INFO:root:set to y=0"},
-                   0},
+                   0,
+                   false},
         BranchCase{"bare_out_of_screen_with_room",
                    1000,
                    false,
                    920,
                    {"INFO:root:out of screen 920", "INFO:root:set to y=50"},
-                   50},
+                   50,
+                   false},
         BranchCase{"bare_stays",
                    1080,
                    false,
                    400,
                    {"INFO:root:screenheight 1080 window height 400 cury 0"},
-                   0},
-        // Openbox centres the window.
+                   0,
+                   false},
+        // Openbox centres the frame; the move centres the window's own area: 450 - 150.
         BranchCase{"openbox_lower_half",
                    900,
                    true,
                    300,
                    {"INFO:root:window in lower half", "INFO:root:set to y=300"},
-                   300},
+                   300,
+                   true},
         BranchCase{"openbox_out_of_screen_with_room",
                    1000,
                    true,
                    850,
                    {"INFO:root:out of screen 9[0-9][0-9]", "INFO:root:set to y=50"},
-                   50}),
+                   50,
+                   false}),
     [](const testing::TestParamInfo<BranchCase>& info) { return std::string(info.param.name); });
 
 // Openbox shows a window taller than the screen shorter, at the top: the out-of-screen line
@@ -334,6 +349,7 @@ void PrintTo(const AttributeCase& c, std::ostream* out) {
 }
 
 class WindowAttributes : public support::Desktop<testing::TestWithParam<AttributeCase>> {};
+class WindowAttributesKeyboard : public support::Desktop<> {};
 
 bool is_above(const std::string& window, const std::string& display) {
     return support::xprop({"-id", window, "_NET_WM_STATE"}, display)
@@ -351,6 +367,12 @@ bool is_managed(const std::string& window, const std::string& display) {
            support::wmctrl({"-l"}, display).out.find("Placement") != std::string::npos;
 }
 
+bool is_frameless(const std::string& window, const std::string& display) {
+    return frame_extents(window, display) == std::vector<int>{0, 0, 0, 0};
+}
+
+// A window without decorations stays managed: openbox draws no frame around it, and it can
+// still be raised, focused and closed through the window manager.
 TEST_P(WindowAttributes, AreSeenByTheWindowManager) {
     const AttributeCase& c = GetParam();
     const std::string& display = server_->display();
@@ -363,12 +385,11 @@ TEST_P(WindowAttributes, AreSeenByTheWindowManager) {
         EXPECT_TRUE(support::wait_until([&] { return is_above(window, display); }, 5s));
     }
     if (!c.decorated) {
-        EXPECT_TRUE(support::wait_until([&] { return !is_managed(window, display); }, 5s));
-        EXPECT_NE(window_info(window, display).find("Override Redirect State: yes"),
-                  std::string::npos);
-        EXPECT_NE(window_info(window, display).find("Map State: IsViewable"), std::string::npos);
-        return;  // the window manager can't close a window it doesn't manage
+        EXPECT_TRUE(support::wait_until([&] { return is_frameless(window, display); }, 5s));
+    } else {
+        EXPECT_FALSE(is_frameless(window, display));
     }
+    EXPECT_NE(window_info(window, display).find("Override Redirect State: no"), std::string::npos);
     EXPECT_TRUE(is_managed(window, display));
     EXPECT_EQ(is_above(window, display), c.above);
     EXPECT_TRUE(support::wmctrl({"-c", "Placement"}, display).ok());
@@ -385,13 +406,34 @@ INSTANTIATE_TEST_SUITE_P(
         AttributeCase{"both",
                       R"({"window_topmost": "yes", "no_window_decorator": true})",
                       {"INFO:root:window_topmost"},
-                      false,
+                      true,
                       false},
         AttributeCase{
             "unset_values", R"({"window_topmost": 0, "no_window_decorator": ""})", {}, false, true},
         // Only Windows places the window by `position`.
         AttributeCase{"position_outside_windows", R"({"position": "center"})", {}, false, true}),
     [](const testing::TestParamInfo<AttributeCase>& info) { return std::string(info.param.name); });
+
+// The person at the screen clicks into the entry of a window without decorations, types, moves
+// on to the button with Tab and presses it with space.
+TEST_F(WindowAttributesKeyboard, ReachesAWindowWithoutDecorations) {
+    const std::string& display = server_->display();
+    Dialog dialog(*server_, R"({"title": "Placement", "options": {"no_window_decorator": true},
+        "elements": [{"type": "input", "name": "office"},
+                     {"type": "button", "text": "Send", "action": "answer_to_server",
+                      "name": "choice", "value": "sent"}]})");
+    ASSERT_FALSE(dialog.window.empty());
+    ASSERT_TRUE(support::wait_until([&] { return is_frameless(dialog.window, display); }, 5s));
+    // The entry lies in the first row of the content, 50 pixels in from the left edge, below
+    // its outer padding of 10.
+    EXPECT_TRUE(
+        support::xdotool({"mousemove", "--window", dialog.window, "100", "25"}, display).ok());
+    EXPECT_TRUE(support::xdotool({"click", "1"}, display).ok());
+    EXPECT_TRUE(support::xdotool({"type", "B2 typed"}, display).ok());
+    EXPECT_TRUE(support::xdotool({"key", "Tab", "space"}, display).ok());
+    EXPECT_EQ(dialog.program->wait_exit(), 0) << dialog.program->log_text();
+    EXPECT_EQ(dialog.dir.read("answer.json"), R"({"choice": "sent", "office": "B2 typed"})");
+}
 
 struct PositionCase {
     const char* position;
@@ -435,14 +477,14 @@ INSTANTIATE_TEST_SUITE_P(Operations, WindowPosition,
                              return std::string(info.param.position);
                          });
 
-// Without a window manager there is no frame to give up: the window keeps its place and is
-// shown at once.
+// Without a window manager nobody draws decorations: the request changes nothing, and the
+// window keeps its place.
 TEST(WindowAttributesBare, NoDecoratorWithoutWindowManager) {
     XServer server;
     Dialog dialog(server, description(400, R"({"no_window_decorator": true})"));
     ASSERT_FALSE(dialog.window.empty());
     const std::string info = window_info(dialog.window, server.display());
-    EXPECT_NE(info.find("Override Redirect State: yes"), std::string::npos) << info;
+    EXPECT_NE(info.find("Map State: IsViewable"), std::string::npos) << info;
     EXPECT_NE(info.find("Absolute upper-left Y:  0"), std::string::npos) << info;
 }
 
