@@ -60,7 +60,8 @@ std::string App::build_custom_button_style(const Json& options, int index) {
     const std::string style = custom_style_name(index);
     // The style holds what it is given without checking it, and a value that Tk refuses would
     // fail at every redraw: a refused font is left out, a refused colour takes its default.
-    if (auto font = font_override(options)) {
+    // The custom style may hold another button's font: the base is the one they derive from.
+    if (auto font = font_override(options, [&] { return style_font(*interp, "TButton"); })) {
         try {
             tcl({"font", "actual", tk::Obj::text_list(*font)});
             tcl({"ttk::style", "configure", style, "-font", tk::Obj::text_list(*font)});

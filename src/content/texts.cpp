@@ -59,10 +59,11 @@ void App::build_text(const std::string& panel, const Json& element, const Json& 
     std::optional<double> padding =
         read_number(options, "padding", Default::where_absent, -LARGEST_PIXELS, LARGEST_PIXELS);
 
+    const std::string style_name = style ? *style + ".TLabel" : "TLabel";
     std::string label = interp->child_path(panel);
     tcl({"ttk::label", label, "-text",
-         read_string(element, "text", Default::where_absent).value_or(""), "-style",
-         style ? *style + ".TLabel" : "TLabel", "-wraplength",
+         read_string(element, "text", Default::where_absent).value_or(""), "-style", style_name,
+         "-wraplength",
          window_width - 2 * SPACE_LEFT - static_cast<long long>(padding.value_or(0))});
     place(label, Kind::text, index, horizontal);
     logger::info("wbinfo width " + interp->text({"winfo", "width", label}));
@@ -72,7 +73,7 @@ void App::build_text(const std::string& panel, const Json& element, const Json& 
             configure_option(label, std::string("-") + key, *colour, key, Json(*colour));
         }
     }
-    if (auto font = font_override(options)) {
+    if (auto font = font_override(options, [&] { return style_font(*interp, style_name); })) {
         configure_option(label, "-font", tk::Obj::text_list(*font), "font", Json(*font));
     }
     if (auto wrap = wrap_length_of(options)) {

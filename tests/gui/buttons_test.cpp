@@ -132,7 +132,7 @@ TEST_P(ButtonStyle, OptionsMakeTheCustomStyle) {
     // The style is named after the index, whether or not this button uses it.
     EXPECT_EQ(map("Custom1.TButton", "-foreground"), c.foreground_map);
     EXPECT_EQ(map("Custom1.TButton", "-background"), c.background_map);
-    EXPECT_EQ(font("Custom1.TButton"), c.font);
+    EXPECT_EQ(dialog_.resolved_font(font("Custom1.TButton")), c.font);
     if (c.error) {
         EXPECT_TRUE(dialog_.logged(c.error)) << c.error;
     } else {
@@ -140,7 +140,7 @@ TEST_P(ButtonStyle, OptionsMakeTheCustomStyle) {
     }
 }
 
-constexpr const char* BUTTON_FONT = "TkDefaultFont 16 bold";
+constexpr const char* BUTTON_FONT = "TkDefaultFont 16 bold roman";
 constexpr const char* DEFAULT_BACKGROUNDS = "active #005287 disabled #696969 !disabled #0271b9";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -158,23 +158,36 @@ INSTANTIATE_TEST_SUITE_P(
                       "background_disabled": "gray"})",
                   "Custom1.TButton", "!disabled black",
                   "active #111111 disabled gray !disabled #0271b9", BUTTON_FONT, nullptr},
-        StyleCase{R"({"font": "Courier", "fontsize": 20})", "Custom1.TButton", "!disabled white",
-                  DEFAULT_BACKGROUNDS, "Courier 20", nullptr},
+        StyleCase{R"({"font": "DejaVu Sans Mono", "fontsize": 20})", "Custom1.TButton",
+                  "!disabled white", DEFAULT_BACKGROUNDS, "DejaVu Sans Mono 20 normal roman",
+                  nullptr},
+        // Without a size, a style word keeps TButton's size and family.
         StyleCase{R"({"fontstyle": "italic"})", "Custom1.TButton", "!disabled white",
-                  DEFAULT_BACKGROUNDS, "{} 0 italic", nullptr},
+                  DEFAULT_BACKGROUNDS, "TkDefaultFont 16 normal italic", nullptr},
         StyleCase{R"({"fontweight": "bold", "fontsize": 9})", "Custom1.TButton", "!disabled white",
-                  DEFAULT_BACKGROUNDS, "{} 9 bold", nullptr},
-        // A refused colour takes its default; a refused font leaves the style's font alone.
+                  DEFAULT_BACKGROUNDS, "TkDefaultFont 9 bold roman", nullptr},
+        // A fontweight alone gives the custom look and keeps TButton's font.
+        StyleCase{R"({"fontweight": 700})", "Custom1.TButton", "!disabled white",
+                  DEFAULT_BACKGROUNDS, BUTTON_FONT, nullptr},
+        StyleCase{R"({"fontweight": "bold"})", "Custom1.TButton", "!disabled white",
+                  DEFAULT_BACKGROUNDS, BUTTON_FONT, nullptr},
+        // A refused colour takes its default; a style word that Tk doesn't know is left out.
         StyleCase{R"({"foreground": "nocolour", "background_active": "#12"})", "Custom1.TButton",
                   "!disabled white", DEFAULT_BACKGROUNDS, BUTTON_FONT,
                   R"(ERROR:root:Invalid background_active "#12": expected a colour)"},
         StyleCase{
             R"({"fontstyle": "sparkly"})", "Custom1.TButton", "!disabled white",
             DEFAULT_BACKGROUNDS, BUTTON_FONT,
-            R"(ERROR:root:Invalid font ["", "0", "sparkly"]: expected a value the toolkit takes)"},
+            R"(ERROR:root:Invalid fontstyle "sparkly": expected font style words: normal, bold, roman, italic, underline, overstrike)"},
         StyleCase{
-            R"({"background": ["red"], "fontsize": "big", "font": "Courier"})", "Custom1.TButton",
-            "!disabled white", DEFAULT_BACKGROUNDS, "Courier",
+            R"({"font": "DejaVu Sans Mono", "fontsize": 12, "fontstyle": "Bold"})",
+            "Custom1.TButton", "!disabled white", DEFAULT_BACKGROUNDS,
+            "DejaVu Sans Mono 12 normal roman",
+            R"(ERROR:root:Invalid fontstyle "Bold": expected font style words: normal, bold, roman, italic, underline, overstrike)"},
+        StyleCase{
+            R"({"background": ["red"], "fontsize": "big", "font": "DejaVu Sans Mono"})",
+            "Custom1.TButton", "!disabled white", DEFAULT_BACKGROUNDS,
+            "DejaVu Sans Mono 12 normal roman",
             R"(ERROR:root:Invalid fontsize "big": expected a whole number from -1000 to 1000)"}));
 
 TEST_F(Buttons, ButtonsAtOneIndexShareTheirStyleAndTheLastBuiltWins) {

@@ -38,6 +38,18 @@ struct BuiltDialog {
         }
         return false;
     }
+    // The font that Tk shows for the description `font`: "family size weight slant", with
+    // the family of Tk's default font written as "TkDefaultFont", since the fonts installed
+    // decide which family that is.
+    std::string resolved_font(const std::string& font) {
+        auto actual = [&](const std::string& of, const char* option) {
+            return text({"font", "actual", of, option});
+        };
+        std::string family = actual(font, "-family");
+        if (family == actual("TkDefaultFont", "-family")) family = "TkDefaultFont";
+        return family + " " + actual(font, "-size") + " " + actual(font, "-weight") + " " +
+               actual(font, "-slant");
+    }
     // The widgets that the content panel (or another frame) holds on its grid, in build order.
     std::vector<std::string> grid_children(const std::string& frame) {
         std::vector<std::string> children;

@@ -110,6 +110,62 @@ TEST(Text, ColoursJustifyAndFontOverride) {
     EXPECT_EQ(cget(dialog, label, "-anchor"), "center");
 }
 
+struct FontCase {
+    const char* options;
+    const char* font;   // as resolved_font shows it
+    const char* error;  // the one ERROR line, or nullptr for none
+};
+
+void PrintTo(const FontCase& c, std::ostream* out) {
+    *out << c.options;
+}
+
+class TextFont : public testing::TestWithParam<FontCase> {};
+
+// The font the label shows: its own, or its style's where it has none.
+TEST_P(TextFont, ShowsTheResolvedFont) {
+    const FontCase& c = GetParam();
+    auto [dialog, label] =
+        one_text({{"type", "text"}, {"text", "Aa"}, {"options", Json::parse(GetParam().options)}});
+    std::string font = cget(dialog, label, "-font");
+    if (font.empty())
+        font = dialog.text({"ttk::style", "lookup", cget(dialog, label, "-style"), "-font"});
+    EXPECT_EQ(dialog.resolved_font(font), c.font);
+    std::vector<std::string> errors;
+    for (const std::string& line : dialog.log) {
+        if (line.starts_with("ERROR:") && !line.starts_with("ERROR:root:icon "))
+            errors.push_back(line);
+    }
+    EXPECT_EQ(errors, c.error ? std::vector<std::string>{c.error} : std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextFont,
+    testing::Values(
+        FontCase{R"({})", "TkDefaultFont 14 normal roman", nullptr},
+        FontCase{R"({"style": "Heading"})", "TkDefaultFont 24 bold roman", nullptr},
+        // A style word without a size keeps the style's size and family, not its weight.
+        FontCase{R"({"style": "Heading", "fontstyle": "italic"})", "TkDefaultFont 24 normal italic",
+                 nullptr},
+        FontCase{R"({"style": "Small", "fontweight": "bold"})", "TkDefaultFont 8 bold roman",
+                 nullptr},
+        FontCase{R"({"fontstyle": "bold italic", "fontsize": 11})", "TkDefaultFont 11 bold italic",
+                 nullptr},
+        FontCase{R"({"style": "Bold", "font": "DejaVu Sans Mono", "fontsize": 20})",
+                 "DejaVu Sans Mono 20 normal roman", nullptr},
+        // A word that Tk doesn't know is left out; the family and the size stay.
+        FontCase{
+            R"({"font": "DejaVu Sans Mono", "fontsize": 20, "fontweight": "heavy"})",
+            "DejaVu Sans Mono 20 normal roman",
+            R"(ERROR:root:Invalid fontweight "heavy": expected font style words: normal, bold, roman, italic, underline, overstrike)"},
+        FontCase{
+            R"({"style": "Heading", "fontstyle": "sparkly"})", "TkDefaultFont 24 bold roman",
+            R"(ERROR:root:Invalid fontstyle "sparkly": expected font style words: normal, bold, roman, italic, underline, overstrike)"},
+        // A fontweight of any other type is no error and shapes nothing.
+        FontCase{R"({"style": "Bold", "fontweight": 700})", "TkDefaultFont 14 bold roman", nullptr},
+        FontCase{R"({"fontweight": true, "fontsize": 9})", "TkDefaultFont 9 normal roman",
+                 nullptr}));
+
 struct JustifyCase {
     Json justify;
     const char* justification;  // nullptr: the toolkit's default stays
@@ -158,7 +214,7 @@ TEST(Text, RefusedValuesAreLoggedAndSkipped) {
     EXPECT_TRUE(dialog.logged(
         R"(ERROR:root:Invalid foreground "nocolour": expected a value the toolkit takes)"));
     EXPECT_TRUE(dialog.logged(
-        R"(ERROR:root:Invalid font ["", "0", "sparkly"]: expected a value the toolkit takes)"));
+        R"(ERROR:root:Invalid fontstyle "sparkly": expected font style words: normal, bold, roman, italic, underline, overstrike)"));
 }
 
 struct UnknownCase {

@@ -55,12 +55,23 @@ TEST(Keys, WrongTypesAndRangesGiveTheDefault) {
 struct FontCase {
     const char* options;
     std::optional<std::vector<std::string>> words;
+    const char* log = "";  // what the override logs
+    bool asks_style = false;
 };
 
 class FontOverride : public testing::TestWithParam<FontCase> {};
 
+// The named style's font stands in for what the options don't give.
 TEST_P(FontOverride, WordsOfTheFontDescription) {
-    EXPECT_EQ(font_override(Json::parse(GetParam().options)), GetParam().words);
+    bool asked = false;
+    testing::internal::CaptureStdout();
+    const auto words = font_override(Json::parse(GetParam().options), [&] {
+        asked = true;
+        return StyleFont{"Style Family", 24};
+    });
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), GetParam().log);
+    EXPECT_EQ(words, GetParam().words);
+    EXPECT_EQ(asked, GetParam().asks_style);
 }
 
 using Words = std::vector<std::string>;
@@ -71,10 +82,33 @@ INSTANTIATE_TEST_SUITE_P(
         FontCase{R"({})", std::nullopt}, FontCase{R"({"font": "", "fontsize": 0})", std::nullopt},
         FontCase{R"({"font": "Courier"})", Words{"Courier"}},
         FontCase{R"({"font": "Courier", "fontsize": 20})", Words{"Courier", "20"}},
-        FontCase{R"({"fontsize": 12})", Words{"", "12"}},
-        FontCase{R"({"font": "Courier", "fontstyle": "bold"})", Words{"Courier", "0", "bold"}},
-        FontCase{R"({"fontweight": "bold", "fontsize": -14})", Words{"", "-14", "bold"}},
-        FontCase{R"({"fontweight": 700, "font": "Sans"})", Words{"Sans"}}));
+        FontCase{R"({"fontsize": 12})", Words{"Style Family", "12"}, "", true},
+        // A style word without a size keeps the style's size.
+        FontCase{R"({"font": "Courier", "fontstyle": "bold"})", Words{"Courier", "24", "bold"}, "",
+                 true},
+        FontCase{R"({"fontstyle": "italic"})", Words{"Style Family", "24", "italic"}, "", true},
+        FontCase{R"({"fontstyle": "bold  italic", "fontweight": "underline", "fontsize": 9})",
+                 Words{"Style Family", "9", "bold", "italic", "underline"}, "", true},
+        FontCase{R"({"fontweight": "bold", "fontsize": -14})", Words{"Style Family", "-14", "bold"},
+                 "", true},
+        // A fontweight of another type asks for the override and shapes nothing.
+        FontCase{R"({"fontweight": 700, "font": "Sans"})", Words{"Sans"}},
+        FontCase{R"({"fontweight": true})", std::nullopt},
+        FontCase{R"({"fontweight": [1], "fontsize": 11})", Words{"Style Family", "11"}, "", true},
+        // A word that Tk doesn't know is left out, never the family and the size.
+        FontCase{R"({"font": "Courier", "fontsize": 20, "fontstyle": "heavy"})",
+                 Words{"Courier", "20"},
+                 "ERROR:root:Invalid fontstyle \"heavy\": expected font style words: normal, "
+                 "bold, roman, italic, underline, overstrike\n"},
+        FontCase{R"({"fontweight": "Bold italic"})", Words{"Style Family", "24", "italic"},
+                 "ERROR:root:Invalid fontweight \"Bold italic\": expected font style words: "
+                 "normal, bold, roman, italic, underline, overstrike\n",
+                 true},
+        FontCase{R"({"fontstyle": "sparkly"})", std::nullopt,
+                 "ERROR:root:Invalid fontstyle \"sparkly\": expected font style words: normal, "
+                 "bold, roman, italic, underline, overstrike\n"},
+        FontCase{R"({"fontstyle": 3, "font": "Sans"})", Words{"Sans"},
+                 "ERROR:root:Invalid fontstyle 3: expected a string\n"}));
 
 TEST(Grid, OnlyTextsAndButtonsStandSideBySide) {
     auto same = [](GridPlace a, GridPlace b) {
