@@ -9,8 +9,10 @@
 
 namespace {
 
-// Pixel amounts beyond this are no sensible padding or wrap length.
-constexpr double LARGEST_PIXELS = 100000;
+// The largest padding or wrap length taken, either way. Tk computes sizes in int and breaks
+// on values near its range (a padding of 2^31 - 1 overflows into a tiny widget), while X shows
+// nothing wider than 32767 pixels: below this cap every value looks as it should.
+constexpr long long LARGEST_PIXELS = 100000;
 
 struct Justification {
     std::string_view word;
@@ -28,7 +30,7 @@ constexpr Justification JUSTIFICATIONS[] = {
 std::optional<long long> wrap_length_of(const Json& options) {
     const Json* value = value_of(options, "wraplength", Default::where_unset);
     if (value == nullptr) return std::nullopt;
-    if (value->is_number() && std::fabs(value->get<double>()) <= LARGEST_PIXELS) {
+    if (value->is_number() && std::fabs(value->get<double>()) <= double(LARGEST_PIXELS)) {
         return static_cast<long long>(std::trunc(value->get<double>()));
     }
     if (value->is_string()) {
@@ -41,7 +43,10 @@ std::optional<long long> wrap_length_of(const Json& options) {
             return number;
         }
     }
-    log_invalid("wraplength", *value, "a number of pixels or a string of digits");
+    const std::string largest = std::to_string(LARGEST_PIXELS);
+    log_invalid(
+        "wraplength", *value,
+        "a number from -" + largest + " to " + largest + " or a string of digits up to " + largest);
     return std::nullopt;
 }
 
@@ -56,15 +61,16 @@ tk::Word pixels(double amount) {
 void App::build_text(const std::string& panel, const Json& element, const Json& options, int index,
                      bool horizontal) {
     std::optional<std::string> style = read_string(options, "style", Default::where_unset);
-    std::optional<double> padding =
-        read_number(options, "padding", Default::where_absent, -LARGEST_PIXELS, LARGEST_PIXELS);
+    std::optional<double> padding = read_number(options, "padding", Default::where_absent,
+                                                -double(LARGEST_PIXELS), double(LARGEST_PIXELS));
 
     const std::string style_name = style ? *style + ".TLabel" : "TLabel";
     std::string label = interp->child_path(panel);
     tcl({"ttk::label", label, "-text",
          read_string(element, "text", Default::where_absent).value_or(""), "-style", style_name,
          "-wraplength",
-         window_width - 2 * SPACE_LEFT - static_cast<long long>(padding.value_or(0))});
+         // A fractional padding is taken off before the one rounding to whole pixels.
+         std::llround(static_cast<double>(window_width - 2 * SPACE_LEFT) - padding.value_or(0))});
     place(label, Kind::text, index, horizontal);
     logger::info("wbinfo width " + interp->text({"winfo", "width", label}));
 

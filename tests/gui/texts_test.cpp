@@ -24,6 +24,7 @@ struct WrapCase {
     const char* description;
     const char* wraplength;
     const char* padding;
+    const char* error = nullptr;  // a line that must be logged
 };
 
 class TextWrap : public testing::TestWithParam<WrapCase> {};
@@ -33,6 +34,9 @@ TEST_P(TextWrap, WrapLengthAndInnerPadding) {
     auto [dialog, label] = one_text(Json::parse(c.element), Json::parse(c.description));
     EXPECT_EQ(cget(dialog, label, "-wraplength"), c.wraplength);
     EXPECT_EQ(cget(dialog, label, "-padding"), c.padding);
+    if (c.error) {
+        EXPECT_TRUE(dialog.logged(c.error)) << c.error;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -48,6 +52,22 @@ INSTANTIATE_TEST_SUITE_P(
                  ""},
         WrapCase{R"({"type": "text", "options": {"wraplength": "12a"}})", "{}", "620", ""},
         WrapCase{R"({"type": "text", "options": {"padding": "wide"}})", "{}", "620", ""},
+        // A fractional padding comes off the wrap length before it is rounded.
+        WrapCase{R"({"type": "text", "options": {"padding": 0.6}})", "{}", "619", "0.6"},
+        WrapCase{R"({"type": "text", "options": {"padding": 10.6}})", "{}", "609", "10.6"},
+        // Up to 100000 pixels either way; beyond, the line names the range.
+        WrapCase{R"({"type": "text", "options": {"wraplength": 100000, "padding": 100000}})", "{}",
+                 "100000", "100000"},
+        WrapCase{R"({"type": "text", "options": {"wraplength": "100000"}})", "{}", "100000", ""},
+        WrapCase{R"({"type": "text", "options": {"wraplength": 100001}})", "{}", "620", "",
+                 "ERROR:root:Invalid wraplength 100001: expected a number from -100000 to 100000 "
+                 "or a string of digits up to 100000"},
+        WrapCase{R"({"type": "text", "options": {"wraplength": "250000"}})", "{}", "620", "",
+                 "ERROR:root:Invalid wraplength \"250000\": expected a number from -100000 to "
+                 "100000 or a string of digits up to 100000"},
+        WrapCase{R"({"type": "text", "options": {"padding": 100000.5}})", "{}", "620", "",
+                 "ERROR:root:Invalid padding 100000.5: expected a number from -100000.0 to "
+                 "100000.0"},
         WrapCase{R"({"type": "text"})", R"({"window_width": 500})", "400", ""},
         WrapCase{R"({"type": "text"})", R"({"window_width": 80})", "-20", ""}));
 

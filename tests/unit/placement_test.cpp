@@ -17,6 +17,7 @@ struct PlacementCase {
     long long shown_height;
     long long configured_height;
     Move move;
+    long long bottom;  // the bottom edge that the out-of-screen test reads
     long long new_top;
 };
 
@@ -31,7 +32,7 @@ TEST_P(VerticalPlacement, ChoosesTheMoveAndTheNewTop) {
     const vertical_placement::Plan plan =
         vertical_placement::plan(c.y, c.shown_height, c.screen_height, c.configured_height);
     EXPECT_EQ(plan.move, c.move);
-    EXPECT_EQ(plan.bottom, c.y + c.shown_height);
+    EXPECT_EQ(plan.bottom, c.bottom);
     EXPECT_EQ(plan.new_top, c.new_top);
 }
 
@@ -39,40 +40,43 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, VerticalPlacement,
     testing::Values(
         // The worked examples on a screen 1080 pixels high.
-        PlacementCase{"low_window_goes_to_offset", 1080, 300, 850, 850, Move::out_of_screen, 50},
+        PlacementCase{"low_window_goes_to_offset", 1080, 300, 850, 850, Move::out_of_screen, 1150,
+                      50},
         PlacementCase{"no_room_for_offset_goes_to_top", 1080, 120, 1000, 1040, Move::out_of_screen,
-                      0},
-        PlacementCase{"lower_half_is_centred", 1080, 300, 600, 600, Move::lower_half, 240},
-        PlacementCase{"upper_window_stays", 1080, 100, 600, 600, Move::none, 100},
+                      1120, 0},
+        PlacementCase{"lower_half_is_centred", 1080, 300, 600, 600, Move::lower_half, 900, 240},
+        PlacementCase{"upper_window_stays", 1080, 100, 600, 600, Move::none, 700, 100},
         // A bottom edge exactly 100 pixels above the screen's is not out of screen: the middle
         // decides, either way.
         PlacementCase{"margin_exactly_met_in_lower_half", 1080, 380, 600, 600, Move::lower_half,
-                      240},
-        PlacementCase{"margin_exactly_met_at_top", 1080, 0, 980, 980, Move::none, 0},
-        PlacementCase{"one_pixel_into_margin", 1080, 381, 600, 600, Move::out_of_screen, 50},
+                      980, 240},
+        PlacementCase{"margin_exactly_met_at_top", 1080, 0, 980, 980, Move::none, 980, 0},
+        PlacementCase{"one_pixel_into_margin", 1080, 381, 600, 600, Move::out_of_screen, 981, 50},
         // The offset needs the screen to be strictly taller than the configured height + 50.
         PlacementCase{"screen_exactly_height_plus_offset", 1080, 0, 1030, 1030, Move::out_of_screen,
-                      0},
+                      1030, 0},
         PlacementCase{"screen_one_above_height_plus_offset", 1080, 0, 1029, 1029,
-                      Move::out_of_screen, 50},
+                      Move::out_of_screen, 1029, 50},
         // A middle exactly on the screen's middle is not below it.
-        PlacementCase{"middle_on_middle_stays", 1080, 240, 600, 600, Move::none, 240},
-        PlacementCase{"middle_one_below_middle", 1080, 241, 600, 600, Move::lower_half, 240},
+        PlacementCase{"middle_on_middle_stays", 1080, 240, 600, 600, Move::none, 840, 240},
+        PlacementCase{"middle_one_below_middle", 1080, 241, 600, 600, Move::lower_half, 841, 240},
         // Odd sizes: each half is rounded down on its own, before comparing and subtracting.
         PlacementCase{"odd_heights_halve_to_540_and_300", 1081, 241, 601, 601, Move::lower_half,
+                      842, 240},
+        PlacementCase{"odd_height_half_rounded_down_in_test", 1080, 240, 601, 601, Move::none, 841,
                       240},
-        PlacementCase{"odd_height_half_rounded_down_in_test", 1080, 240, 601, 601, Move::none, 240},
         PlacementCase{"odd_height_half_rounded_down_in_top", 1080, 300, 601, 601, Move::lower_half,
+                      901, 240},
+        PlacementCase{"odd_screen_half_rounded_down", 1081, 300, 600, 600, Move::lower_half, 900,
                       240},
-        PlacementCase{"odd_screen_half_rounded_down", 1081, 300, 600, 600, Move::lower_half, 240},
         // Shown shorter than configured: the shown height decides whether the window is out
         // of screen, the configured one whether the offset fits.
-        PlacementCase{"shown_height_keeps_window_in", 1080, 0, 950, 1100, Move::none, 0},
+        PlacementCase{"shown_height_keeps_window_in", 1080, 0, 950, 1100, Move::none, 950, 0},
         PlacementCase{"configured_height_leaves_no_room", 1080, 100, 900, 1040, Move::out_of_screen,
-                      0},
+                      1000, 0},
         PlacementCase{"configured_height_leaves_room", 1080, 100, 900, 1000, Move::out_of_screen,
-                      50},
-        PlacementCase{"shown_height_centres", 1080, 400, 500, 700, Move::lower_half, 290}),
+                      1000, 50},
+        PlacementCase{"shown_height_centres", 1080, 400, 500, 700, Move::lower_half, 900, 290}),
     [](const testing::TestParamInfo<PlacementCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
