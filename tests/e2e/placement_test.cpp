@@ -381,6 +381,14 @@ TEST_P(WindowAttributes, AreSeenByTheWindowManager) {
     EXPECT_EQ(attribute_lines(*dialog.program), c.lines);
 
     const std::string& window = dialog.window;
+    if (!c.decorated && support::on_windows_launcher()) {
+        // Wine shows Tk's popup window as an X window that no window manager manages (nor
+        // keeps above others); Wine itself gives it the keyboard when it is clicked
+        // (WindowAttributesKeyboard).
+        EXPECT_TRUE(support::wait_until([&] { return !is_managed(window, display); }, 5s));
+        EXPECT_NE(window_info(window, display).find("Map State: IsViewable"), std::string::npos);
+        return;  // the window manager can't close a window it doesn't manage
+    }
     if (c.above) {
         EXPECT_TRUE(support::wait_until([&] { return is_above(window, display); }, 5s));
     }
