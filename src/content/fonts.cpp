@@ -22,7 +22,7 @@ void add_style_words(const Json& options, const char* key, std::vector<std::stri
     const Json* value = value_of(options, key, Default::where_unset);
     if (value == nullptr) return;
     if (!value->is_string()) {
-        // A `fontweight` of any type asks for the override without shaping it.
+        // A `fontweight` of any other type asks for the override without shaping it.
         if (std::string_view(key) == "fontstyle") log_invalid(key, *value, "a string");
         return;
     }
@@ -40,8 +40,10 @@ void add_style_words(const Json& options, const char* key, std::vector<std::stri
         start = end;
     }
     if (unknown) {
-        log_invalid(key, *value,
-                    "font style words: normal, bold, roman, italic, underline, overstrike");
+        std::string known;
+        for (std::string_view word : STYLE_WORDS)
+            known += (known.empty() ? "" : ", ") + std::string(word);
+        log_invalid(key, *value, "font style words: " + known);
     }
 }
 
