@@ -25,13 +25,10 @@ class Run : public support::Desktop<> {
             .working_dir = dir_.path(), .display = server_->display(), .env = std::move(env)});
     }
 
-    // Closes the window through the window manager's protocol and waits for the program.
+    // Closes the window once its content is built; the exit status.
     int close_window(Program& program, const std::string& title) {
         EXPECT_TRUE(program.wait_for_log_line("INFO:root:canvas: "));
-        EXPECT_TRUE(support::wait_for_window(title, server_->display()));
-        program.wait_until_idle();
-        EXPECT_TRUE(support::wmctrl({"-c", title}, server_->display()).ok());
-        return program.wait_exit();
+        return support::close_window(program, title, server_->display());
     }
 
     TempDir dir_;
@@ -91,11 +88,7 @@ TEST_F(Run, DescriptionShownAndEarlierAnswerReplaced) {
     EXPECT_EQ(dir_.read("answer.json"), R"({"old": "answer"})");
     EXPECT_EQ(close_window(program, "Greeting"), 0);
     EXPECT_EQ(dir_.read("answer.json"), "{}");
-    for (const std::string& line : program.log_lines()) {
-        // The icon is reported by every system but Windows.
-        if (line.rfind("ERROR:root:icon ", 0) == 0) continue;
-        EXPECT_EQ(line.rfind("ERROR", 0), std::string::npos) << line;
-    }
+    EXPECT_EQ(support::errors_besides_icon(program.log_lines()), std::vector<std::string>{});
 }
 
 TEST_F(Run, UnwritableAnswerFileIsLoggedAndTheRunEndsNormally) {
@@ -212,7 +205,9 @@ TEST(NoDisplay, ExitStatusTellsAndTheEmptyAnswerReplacesAnOldOne) {
     }
     TempDir dir;
     dir.write("answer.json", R"({"old": "answer"})");
-    Program program(support::ProgramOptions{.working_dir = dir.path(), .display = ":31999"});
+    const support::FreeDisplay nowhere;
+    Program program(
+        support::ProgramOptions{.working_dir = dir.path(), .display = nowhere.display()});
     EXPECT_EQ(program.wait_exit(), 1);
     EXPECT_NE(program.log_text().find("ERROR:root:Unable to open the dialog window"),
               std::string::npos);

@@ -1,15 +1,20 @@
 // The window's construction, scrollbars, status line, styles and end, against a real Tk.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "gui/gui_fixture.hpp"
 #include "support/files.hpp"
 #include "support/log_lines.hpp"
+#include "support/wait.hpp"
 
 namespace {
 
 using support::lines_starting;
+using namespace std::chrono_literals;
 
 Json many_texts(int count) {
     Json elements = Json::array();
@@ -261,10 +266,32 @@ TEST(Lifecycle, QuitLogsItsLinesThenTheLoopEnds) {
     std::unique_ptr<App> app;
     std::vector<std::string> log = captured_log([&] {
         app = std::make_unique<App>(Json::object());
-        std::string press = app->interp->command([&] { app->quit(); });
-        // Long enough for the content to be built: the press comes from the event loop.
-        app->tcl({"after", 300, press});
+        // The press comes from the event loop: a pipe that the loop watches becomes readable
+        // once the run has logged its scroll area, its last line before the loop. It stays
+        // readable: the press takes the watch away first.
+        std::string readable;
+        std::string press = app->interp->command([&] {
+            app->tcl({"fileevent", readable, "readable", ""});
+            app->quit();
+        });
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        readable = app->interp->text({"open", "/proc/self/fd/" + std::to_string(ends[0]), "r"});
+        app->tcl({"fileevent", readable, "readable", press});
+        std::thread built([write_end = ends[1]] {
+            EXPECT_TRUE(support::wait_until(
+                [] {
+                    return support::read_file("/proc/self/fd/1").find("INFO:root:canvas: ") !=
+                           std::string::npos;
+                },
+                10s));
+            EXPECT_EQ(::write(write_end, "x", 1), 1);
+        });
         app->run();
+        built.join();
+        app->tcl({"close", readable});
+        ::close(ends[0]);
+        ::close(ends[1]);
     });
     std::vector<std::string> tail(log.end() - 4, log.end());
     EXPECT_EQ(tail, (std::vector<std::string>{"INFO:root:calling quit", "INFO:root:Quit called",
