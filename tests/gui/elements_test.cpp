@@ -130,7 +130,7 @@ struct FailureCase {
     Json element;
     std::string shown;   // the failure label's text; empty: the picture shows
     std::string error;   // the one ERROR line; empty: none
-    std::string detail;  // a pattern for a failed download's detail line; empty: any
+    std::string detail;  // a pattern (std::regex) for the whole detail line; empty: any
 };
 
 void PrintTo(const FailureCase& c, std::ostream* out) {
