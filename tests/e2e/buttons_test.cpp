@@ -67,9 +67,7 @@ class ButtonPress : public support::Desktop<> {
     }
 
     int close_window(Program& program) {
-        program.wait_until_idle();
-        EXPECT_TRUE(support::wmctrl({"-c", TITLE}, server_->display()).ok());
-        return program.wait_exit();
+        return support::close_window(program, TITLE, server_->display());
     }
 
     std::string wait_for_file(const char* name) {
@@ -166,10 +164,8 @@ TEST_F(ButtonPress, HelpAndOpenUrlHandTheirAddressesToTheBrowser) {
     EXPECT_TRUE(address.ends_with("/agent-installer/installation")) << address;
     EXPECT_EQ(help, address + "\n");
     EXPECT_EQ(fakes_.read("addresses"), address + "\nhttps://example.org/page?a=1&b=2\n");
-    // "open_url" logs nothing, and neither action answers; the icon's line is written by every
-    // system but Windows.
-    EXPECT_EQ(lines_starting(program.log_lines(), "ERROR"),
-              lines_starting(program.log_lines(), "ERROR:root:icon "));
+    // "open_url" logs nothing, and neither action answers.
+    EXPECT_EQ(support::errors_besides_icon(program.log_lines()), std::vector<std::string>{});
     EXPECT_EQ(lines_starting(program.log_lines(), "INFO:root:example").size(), 0u);
     EXPECT_EQ(dir_.read("answer.json"), "{}");
 }

@@ -14,6 +14,7 @@
 #include "support/desktop.hpp"
 #include "support/files.hpp"
 #include "support/http_server.hpp"
+#include "support/log_lines.hpp"
 #include "support/program.hpp"
 #include "support/wait.hpp"
 #include "support/x_server.hpp"
@@ -113,12 +114,8 @@ class Elements : public support::Desktop<> {
         return counted;
     }
 
-    // Closes the window through the window manager; the program's exit status.
     int close_window(Program& program) {
-        program.wait_until_idle();
-        EXPECT_TRUE(support::wait_for_window("VORQ", server_->display()));
-        EXPECT_TRUE(support::wmctrl({"-c", "VORQ"}, server_->display()).ok());
-        return program.wait_exit();
+        return support::close_window(program, "VORQ", server_->display());
     }
 
     TempDir dir_;
@@ -159,16 +156,9 @@ std::string image(const std::string& key, const std::string& value) {
     return R"({"type": "image", ")" + key + R"(": ")" + value + R"("})";
 }
 
-// The icon's line aside, which every system but Windows writes.
+// The ERROR lines and their details.
 std::vector<std::string> error_lines(const Program& program) {
-    std::vector<std::string> lines = program.log_lines();
-    std::vector<std::string> found;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (!lines[i].starts_with("ERROR") || lines[i].starts_with("ERROR:root:icon ")) continue;
-        found.push_back(lines[i]);
-        if (i + 1 < lines.size() && lines[i + 1].starts_with("  ")) found.push_back(lines[i + 1]);
-    }
-    return found;
+    return support::errors_besides_icon(program.log_lines(), true);
 }
 
 TEST_F(Elements, DownloadsAndFilesShowTheirPicturesOrFail) {

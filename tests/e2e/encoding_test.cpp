@@ -24,9 +24,7 @@ TEST(Encoding, LatinOneLocaleDecodesTheDescription) {
         .display = server.display(),
         .env = {{"LOCPATH", locales.path().string()}, {"LC_ALL", "fr_FR.ISO-8859-1"}}});
     ASSERT_TRUE(program.wait_for_log_line("INFO:root:canvas: "));
-    ASSERT_TRUE(support::wait_for_window("VORQ", server.display()));
-    ASSERT_TRUE(support::wmctrl({"-c", "VORQ"}, server.display()).ok());
-    EXPECT_EQ(program.wait_exit(), 0);
+    EXPECT_EQ(support::close_window(program, "VORQ", server.display()), 0);
     std::string log = program.log_text();
     EXPECT_EQ(log.find("Unable to load"), std::string::npos) << log;
     EXPECT_NE(log.find("ERROR:root:Unknown type Caf\xC3\xA9\n"), std::string::npos) << log;

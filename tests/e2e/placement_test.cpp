@@ -400,8 +400,7 @@ TEST_P(WindowAttributes, AreSeenByTheWindowManager) {
     EXPECT_NE(window_info(window, display).find("Override Redirect State: no"), std::string::npos);
     EXPECT_TRUE(is_managed(window, display));
     EXPECT_EQ(is_above(window, display), c.above);
-    EXPECT_TRUE(support::wmctrl({"-c", "Placement"}, display).ok());
-    EXPECT_EQ(dialog.program->wait_exit(), 0);
+    EXPECT_EQ(support::close_window(*dialog.program, "Placement", display), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -474,8 +473,7 @@ TEST_P(WindowPosition, PlacementLayerMovesTheWindowOnWindows) {
     };
     EXPECT_TRUE(support::wait_until(near, 5s))
         << "window at " << (at ? std::to_string(at->x) + "," + std::to_string(at->y) : "?");
-    EXPECT_TRUE(support::wmctrl({"-c", "Placement"}, server_->display()).ok());
-    EXPECT_EQ(dialog.program->wait_exit(), 0);
+    EXPECT_EQ(support::close_window(*dialog.program, "Placement", server_->display()), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, WindowPosition,

@@ -2,10 +2,13 @@
 // window manager, the answer file and the exit status.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <set>
 
 #include "support/desktop.hpp"
 #include "support/files.hpp"
+#include "support/log_lines.hpp"
 #include "support/program.hpp"
 #include "support/x_server.hpp"
 #include "support/x_tools.hpp"
@@ -22,13 +25,10 @@ class Run : public support::Desktop<> {
             .working_dir = dir_.path(), .display = server_->display(), .env = std::move(env)});
     }
 
-    // Closes the window through the window manager's protocol and waits for the program.
+    // Closes the window once its content is built; the exit status.
     int close_window(Program& program, const std::string& title) {
         EXPECT_TRUE(program.wait_for_log_line("INFO:root:canvas: "));
-        EXPECT_TRUE(support::wait_for_window(title, server_->display()));
-        program.wait_until_idle();
-        EXPECT_TRUE(support::wmctrl({"-c", title}, server_->display()).ok());
-        return program.wait_exit();
+        return support::close_window(program, title, server_->display());
     }
 
     TempDir dir_;
@@ -88,11 +88,7 @@ TEST_F(Run, DescriptionShownAndEarlierAnswerReplaced) {
     EXPECT_EQ(dir_.read("answer.json"), R"({"old": "answer"})");
     EXPECT_EQ(close_window(program, "Greeting"), 0);
     EXPECT_EQ(dir_.read("answer.json"), "{}");
-    for (const std::string& line : program.log_lines()) {
-        // The icon is reported by every system but Windows.
-        if (line.rfind("ERROR:root:icon ", 0) == 0) continue;
-        EXPECT_EQ(line.rfind("ERROR", 0), std::string::npos) << line;
-    }
+    EXPECT_EQ(support::errors_besides_icon(program.log_lines()), std::vector<std::string>{});
 }
 
 TEST_F(Run, UnwritableAnswerFileIsLoggedAndTheRunEndsNormally) {
@@ -137,7 +133,15 @@ TEST_F(Run, ContentBeyondXsSizesDoesNotEndTheProgram) {
     EXPECT_EQ(close_window(program, "VORQ"), 0) << program.error_text();
     // Windows draws without X: there is nothing to refuse there.
     if (!support::on_windows_launcher()) {
-        EXPECT_NE(program.log_text().find("ERROR:root:X error\n"), std::string::npos);
+        // Once per kind of error: the detail line names the kind.
+        const std::vector<std::string> lines = program.log_lines();
+        std::vector<std::string> kinds;
+        for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+            if (lines[i] == "ERROR:root:X error") kinds.push_back(lines[i + 1]);
+        }
+        EXPECT_FALSE(kinds.empty());
+        EXPECT_EQ(std::set<std::string>(kinds.begin(), kinds.end()).size(), kinds.size())
+            << testing::PrintToString(kinds);
     }
     EXPECT_EQ(dir_.read("answer.json"), "{}");
 }
@@ -148,6 +152,7 @@ struct ConformanceCase {
     // In an ANSI code page such as Windows' 1252 every byte is a character, so a file whose
     // strings are no valid UTF-8 can be read there.
     bool read_in_1252 = read;
+    bool object = true;  // the top level is an object
 };
 
 class Conformance : public Run, public testing::WithParamInterface<ConformanceCase> {};
@@ -158,23 +163,33 @@ TEST_P(Conformance, ReadOrFallBackAndAlwaysAnswer) {
                  "user_context_data.json");
     Program program = start();
     EXPECT_EQ(close_window(program, "VORQ"), 0);
-    bool fell_back =
-        program.log_text().find("ERROR:root:Unable to load user_context_data") != std::string::npos;
-    EXPECT_EQ(fell_back, !(support::on_windows_launcher() ? c.read_in_1252 : c.read));
+    const bool read = support::on_windows_launcher() ? c.read_in_1252 : c.read;
+    const std::string path = support::program_path(dir_.path() / "user_context_data.json");
+    const std::vector<std::string> lines = program.log_lines();
+    auto logged = [&](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    EXPECT_EQ(logged("ERROR:root:Unable to load user_context_data " + path), !read);
+    // Valid JSON that is no object gives an empty dialog with every default.
+    EXPECT_EQ(logged("ERROR:root:Invalid user_context_data " + path), read && !c.object);
+    // Only the fallback dialog shows a text.
+    EXPECT_EQ(support::lines_starting(lines, "INFO:root:wbinfo ").size(), read ? 0u : 1u);
     EXPECT_EQ(dir_.read("answer.json"), "{}");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Samples, Conformance,
     testing::Values(ConformanceCase{"y_object_duplicated_key.json", true},
-                    ConformanceCase{"y_array_empty.json", true},
-                    ConformanceCase{"y_string_utf8.json", true},
+                    ConformanceCase{"y_array_empty.json", true, true, false},
+                    ConformanceCase{"y_string_utf8.json", true, true, false},
+                    ConformanceCase{"y_string_in_array.json", true, true, false},
+                    ConformanceCase{"y_structure_lonely_null.json", true, true, false},
                     ConformanceCase{"n_structure_UTF8_BOM_no_data.json", false},
                     ConformanceCase{"i_structure_UTF-8_BOM_empty_object.json", false},
                     ConformanceCase{"n_number_NaN.json", false},
-                    ConformanceCase{"i_string_invalid_utf-8.json", false, true},
+                    ConformanceCase{"i_string_invalid_utf-8.json", false, true, false},
                     ConformanceCase{"n_structure_100000_opening_arrays.json", false},
-                    ConformanceCase{"i_structure_500_nested_arrays.json", true}),
+                    ConformanceCase{"i_structure_500_nested_arrays.json", true, true, false}),
     [](const testing::TestParamInfo<ConformanceCase>& info) {
         std::string name = info.param.file;
         for (char& c : name) {
@@ -190,7 +205,9 @@ TEST(NoDisplay, ExitStatusTellsAndTheEmptyAnswerReplacesAnOldOne) {
     }
     TempDir dir;
     dir.write("answer.json", R"({"old": "answer"})");
-    Program program(support::ProgramOptions{.working_dir = dir.path(), .display = ":31999"});
+    const support::FreeDisplay nowhere;
+    Program program(
+        support::ProgramOptions{.working_dir = dir.path(), .display = nowhere.display()});
     EXPECT_EQ(program.wait_exit(), 1);
     EXPECT_NE(program.log_text().find("ERROR:root:Unable to open the dialog window"),
               std::string::npos);

@@ -93,6 +93,20 @@ TEST(XServer, ServersEndWhenTheTestProcessDies) {
     ::prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
+// No server answers on a free display, and the number stays reserved until the object goes.
+TEST(XServer, FreeDisplayIsHeldUntilReleased) {
+    std::string lock;
+    {
+        support::FreeDisplay free;
+        support::FreeDisplay other;
+        EXPECT_NE(free.display(), other.display());
+        lock = "/tmp/.X" + free.display().substr(1) + "-lock";
+        EXPECT_TRUE(fs::exists(lock));
+        EXPECT_FALSE(support::run_tool({"xdpyinfo"}, free.display()).ok());
+    }
+    EXPECT_FALSE(fs::exists(lock));
+}
+
 TEST(Program, RunsInItsFolderWithTheGivenEnvironmentAndReportsTheExitCode) {
     support::TempDir dir;
     support::TempDir fakes;
@@ -182,6 +196,20 @@ TEST(HttpServer, ServesTheTableARedirectAndA404) {
     EXPECT_EQ(support::run_tool({"python3", "-c", fetch, server.url("/missing")}).out, "404");
     EXPECT_EQ(server.requests(),
               (std::vector<std::string>{"/moved", "/image.png?size=2", "/missing"}));
+}
+
+// A client's connection to the unanswered port is never made: it gives up at its own limit.
+TEST(HttpServer, UnansweredPortMakesNoConnection) {
+    support::UnansweredPort port;
+    const std::string connect =
+        "import socket, sys\n"
+        "try:\n"
+        "    socket.create_connection(('127.0.0.1', int(sys.argv[1])), timeout=1)\n"
+        "    print('connected')\n"
+        "except socket.timeout:\n"
+        "    print('timed out')\n";
+    EXPECT_EQ(support::run_tool({"python3", "-c", connect, std::to_string(port.port())}).out,
+              "timed out\n");
 }
 
 struct AnswerCase {

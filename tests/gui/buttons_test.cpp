@@ -17,6 +17,7 @@
 
 #include "gui/gui_fixture.hpp"
 #include "support/files.hpp"
+#include "support/log_lines.hpp"
 #include "support/wait.hpp"
 
 namespace {
@@ -44,6 +45,22 @@ class ScopedEnv {
     std::optional<std::string> old_;
 };
 
+struct ButtonLook {
+    std::string foreground;  // the text's colour in the normal state
+    std::string background;  // the normal state's background
+    std::string active;      // the background under the pointer
+    std::string disabled;    // the background of a disabled button
+    bool operator==(const ButtonLook&) const = default;
+};
+
+void PrintTo(const ButtonLook& l, std::ostream* out) {
+    *out << "{foreground " << l.foreground << ", background " << l.background << ", active "
+         << l.active << ", disabled " << l.disabled << "}";
+}
+
+// The plain button's look, from the window's button style.
+const ButtonLook DEFAULT_LOOK{"white", "#0271b9", "#005287", "#696969"};
+
 class Buttons : public testing::Test {
   protected:
     Buttons()
@@ -69,18 +86,15 @@ class Buttons : public testing::Test {
 
     std::string record() const { return to_answer_text(dialog_.app->answer_dict.entries()); }
 
-    std::string style_of(const std::string& button) {
-        return dialog_.text({button, "cget", "-style"});
+    std::string style_of(const std::string& button) { return dialog_.cget(button, "-style"); }
+    // The colours that `style` gives a button in the states that the options set.
+    ButtonLook look(const std::string& style) {
+        return {.foreground = dialog_.style_value(style, "-foreground"),
+                .background = dialog_.style_value(style, "-background"),
+                .active = dialog_.style_value(style, "-background", "active"),
+                .disabled = dialog_.style_value(style, "-background", "disabled")};
     }
-    std::string map(const std::string& style, const char* option) {
-        return dialog_.text({"ttk::style", "map", style, option});
-    }
-    std::string font(const std::string& style) {
-        return dialog_.text({"ttk::style", "lookup", style, "-font"});
-    }
-    std::string grid_info(const std::string& widget, const char* option) {
-        return dialog_.text({"dict", "get", dialog_.text({"grid", "info", widget}), option});
-    }
+    std::string font(const std::string& style) { return dialog_.style_value(style, "-font"); }
 
     support::TempDir dir_;
     support::TempDir fakes_;
@@ -96,24 +110,12 @@ bool has_line(const std::vector<std::string>& log, const std::string& line) {
     return false;
 }
 
-int count_starting(const std::vector<std::string>& log, const std::string& prefix) {
-    int count = 0;
-    for (const std::string& line : log) count += line.rfind(prefix, 0) == 0;
-    return count;
-}
-
-// ERROR lines other than the icon's, which every system but Windows writes.
-int count_errors(const std::vector<std::string>& log) {
-    return count_starting(log, "ERROR") - count_starting(log, "ERROR:root:icon ");
-}
-
 // ---- Look and place ----
 
 struct StyleCase {
     const char* options;
     const char* style;  // the button's -style; "" for "TButton"
-    const char* foreground_map;
-    const char* background_map;
+    ButtonLook look;    // what the button shows in each state
     const char* font;
     const char* error;  // a line that must be logged, or nullptr
 };
@@ -129,65 +131,68 @@ TEST_P(ButtonStyle, OptionsMakeTheCustomStyle) {
     std::vector<std::string> buttons = build(Json::array({{{"type", "text"}}, element}));
     ASSERT_EQ(buttons.size(), 2u);
     EXPECT_EQ(style_of(buttons[1]), c.style);
-    // The style is named after the index, whether or not this button uses it.
-    EXPECT_EQ(map("Custom1.TButton", "-foreground"), c.foreground_map);
-    EXPECT_EQ(map("Custom1.TButton", "-background"), c.background_map);
-    EXPECT_EQ(dialog_.resolved_font(font("Custom1.TButton")), c.font);
+    const std::string shown = *c.style ? c.style : "TButton";
+    EXPECT_EQ(look(shown), c.look);
+    EXPECT_EQ(dialog_.resolved_font(font(shown)), c.font);
+    // The style is named after the index: a plain button makes none.
+    if (!*c.style) {
+        EXPECT_EQ(dialog_.text({"ttk::style", "map", "Custom1.TButton", "-background"}), "");
+    }
     if (c.error) {
         EXPECT_TRUE(dialog_.logged(c.error)) << c.error;
     } else {
-        EXPECT_EQ(count_errors(dialog_.log), 0);
+        EXPECT_EQ(support::errors_besides_icon(dialog_.log), std::vector<std::string>{});
     }
 }
 
 constexpr const char* BUTTON_FONT = "TkDefaultFont 16 bold roman";
-constexpr const char* DEFAULT_BACKGROUNDS = "active #005287 disabled #696969 !disabled #0271b9";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ButtonStyle,
     testing::Values(
-        StyleCase{R"({})", "", "", "", BUTTON_FONT, nullptr},
+        StyleCase{R"({})", "", DEFAULT_LOOK, BUTTON_FONT, nullptr},
         // The state colours alone start no custom look.
         StyleCase{R"({"background_active": "red", "background_disabled": "blue", "padding": 3})",
-                  "", "", "", BUTTON_FONT, nullptr},
-        StyleCase{R"({"foreground": "", "background": 0, "font": null})", "", "", "", BUTTON_FONT,
+                  "", DEFAULT_LOOK, BUTTON_FONT, nullptr},
+        StyleCase{R"({"foreground": "", "background": 0, "font": null})", "", DEFAULT_LOOK,
+                  BUTTON_FONT, nullptr},
+        StyleCase{R"({"background": "red"})",
+                  "Custom1.TButton",
+                  {"white", "red", "#005287", "#696969"},
+                  BUTTON_FONT,
                   nullptr},
-        StyleCase{R"({"background": "red"})", "Custom1.TButton", "!disabled white",
-                  "active #005287 disabled #696969 !disabled red", BUTTON_FONT, nullptr},
         StyleCase{R"({"foreground": "black", "background_active": "#111111",
                       "background_disabled": "gray"})",
-                  "Custom1.TButton", "!disabled black",
-                  "active #111111 disabled gray !disabled #0271b9", BUTTON_FONT, nullptr},
-        StyleCase{R"({"font": "DejaVu Sans Mono", "fontsize": 20})", "Custom1.TButton",
-                  "!disabled white", DEFAULT_BACKGROUNDS, "DejaVu Sans Mono 20 normal roman",
+                  "Custom1.TButton",
+                  {"black", "#0271b9", "#111111", "gray"},
+                  BUTTON_FONT,
                   nullptr},
+        StyleCase{R"({"font": "DejaVu Sans Mono", "fontsize": 20})", "Custom1.TButton",
+                  DEFAULT_LOOK, "DejaVu Sans Mono 20 normal roman", nullptr},
         // Without a size, a style word keeps TButton's size and family.
-        StyleCase{R"({"fontstyle": "italic"})", "Custom1.TButton", "!disabled white",
-                  DEFAULT_BACKGROUNDS, "TkDefaultFont 16 normal italic", nullptr},
-        StyleCase{R"({"fontweight": "bold", "fontsize": 9})", "Custom1.TButton", "!disabled white",
-                  DEFAULT_BACKGROUNDS, "TkDefaultFont 9 bold roman", nullptr},
+        StyleCase{R"({"fontstyle": "italic"})", "Custom1.TButton", DEFAULT_LOOK,
+                  "TkDefaultFont 16 normal italic", nullptr},
+        StyleCase{R"({"fontweight": "bold", "fontsize": 9})", "Custom1.TButton", DEFAULT_LOOK,
+                  "TkDefaultFont 9 bold roman", nullptr},
         // A fontweight alone gives the custom look and keeps TButton's font.
-        StyleCase{R"({"fontweight": 700})", "Custom1.TButton", "!disabled white",
-                  DEFAULT_BACKGROUNDS, BUTTON_FONT, nullptr},
-        StyleCase{R"({"fontweight": "bold"})", "Custom1.TButton", "!disabled white",
-                  DEFAULT_BACKGROUNDS, BUTTON_FONT, nullptr},
+        StyleCase{R"({"fontweight": 700})", "Custom1.TButton", DEFAULT_LOOK, BUTTON_FONT,
+                  nullptr},
+        StyleCase{R"({"fontweight": "bold"})", "Custom1.TButton", DEFAULT_LOOK, BUTTON_FONT,
+                  nullptr},
         // A refused colour takes its default; a style word that Tk doesn't know is left out.
         StyleCase{R"({"foreground": "nocolour", "background_active": "#12"})", "Custom1.TButton",
-                  "!disabled white", DEFAULT_BACKGROUNDS, BUTTON_FONT,
+                  DEFAULT_LOOK, BUTTON_FONT,
                   R"(ERROR:root:Invalid background_active "#12": expected a colour)"},
         StyleCase{
-            R"({"fontstyle": "sparkly"})", "Custom1.TButton", "!disabled white",
-            DEFAULT_BACKGROUNDS, BUTTON_FONT,
+            R"({"fontstyle": "sparkly"})", "Custom1.TButton", DEFAULT_LOOK, BUTTON_FONT,
             R"(ERROR:root:Invalid fontstyle "sparkly": expected font style words: normal, bold, roman, italic, underline, overstrike)"},
         StyleCase{
             R"({"font": "DejaVu Sans Mono", "fontsize": 12, "fontstyle": "Bold"})",
-            "Custom1.TButton", "!disabled white", DEFAULT_BACKGROUNDS,
-            "DejaVu Sans Mono 12 normal roman",
+            "Custom1.TButton", DEFAULT_LOOK, "DejaVu Sans Mono 12 normal roman",
             R"(ERROR:root:Invalid fontstyle "Bold": expected font style words: normal, bold, roman, italic, underline, overstrike)"},
         StyleCase{
             R"({"background": ["red"], "fontsize": "big", "font": "DejaVu Sans Mono"})",
-            "Custom1.TButton", "!disabled white", DEFAULT_BACKGROUNDS,
-            "DejaVu Sans Mono 12 normal roman",
+            "Custom1.TButton", DEFAULT_LOOK, "DejaVu Sans Mono 12 normal roman",
             R"(ERROR:root:Invalid fontsize "big": expected a whole number from -1000 to 1000)"}));
 
 TEST_F(Buttons, ButtonsAtOneIndexShareTheirStyleAndTheLastBuiltWins) {
@@ -204,7 +209,7 @@ TEST_F(Buttons, ButtonsAtOneIndexShareTheirStyleAndTheLastBuiltWins) {
 
     EXPECT_EQ(style_of(children[0]), "Custom0.TButton");
     EXPECT_EQ(style_of(first_row[0]), "Custom0.TButton");
-    EXPECT_EQ(map("Custom0.TButton", "-background"), "active navy disabled #696969 !disabled blue");
+    EXPECT_EQ(look("Custom0.TButton"), (ButtonLook{"white", "blue", "navy", "#696969"}));
     // The later button sets no font, so the earlier one's stays.
     EXPECT_EQ(font("Custom0.TButton"), "Courier 11");
     // A plain button at the same index keeps "TButton" and leaves the shared style alone.
@@ -219,29 +224,30 @@ TEST_F(Buttons, PlacedByTheGridRulesWithCaptionAndPadding) {
         {"type": "button", "text": 5, "options": {"padding": "wide"}},
         {"type": "horizontal_layout", "elements": [{"type": "text"}, {"type": "button"}]}])"));
     ASSERT_EQ(buttons.size(), 5u);
-    EXPECT_EQ(dialog_.text({"grid", "info", buttons[1]}),
-              "-in " + dialog_.app->data_panel +
-                  " -column 0 -row 1 -columnspan 3 -rowspan 1 -ipadx 0 -ipady 0 -padx 0 -pady 10 "
-                  "-sticky ew");
-    EXPECT_EQ(dialog_.text({buttons[1], "cget", "-text"}), "[exec rm -rf ~] $HOME");
-    EXPECT_EQ(dialog_.text({buttons[1], "cget", "-padding"}), "10.0");
-    EXPECT_EQ(dialog_.text({buttons[2], "cget", "-text"}), "");
-    EXPECT_EQ(dialog_.text({buttons[2], "cget", "-padding"}), "7.0");
-    EXPECT_EQ(dialog_.text({buttons[3], "cget", "-text"}), "");
-    EXPECT_EQ(dialog_.text({buttons[3], "cget", "-padding"}), "");
+    EXPECT_EQ(dialog_.grid_place(buttons[1]), (GridPlace{.in = dialog_.app->data_panel,
+                                                         .column = 0,
+                                                         .row = 1,
+                                                         .columnspan = 3,
+                                                         .pady = "10",
+                                                         .sticky = "ew"}));
+    EXPECT_EQ(dialog_.cget(buttons[1], "-text"), "[exec rm -rf ~] $HOME");
+    EXPECT_EQ(dialog_.cget(buttons[1], "-padding"), "10.0");
+    EXPECT_EQ(dialog_.cget(buttons[2], "-text"), "");
+    EXPECT_EQ(dialog_.cget(buttons[2], "-padding"), "7.0");
+    EXPECT_EQ(dialog_.cget(buttons[3], "-text"), "");
+    EXPECT_EQ(dialog_.cget(buttons[3], "-padding"), "");
     EXPECT_TRUE(dialog_.logged("ERROR:root:Invalid text 5: expected a string"));
     EXPECT_TRUE(dialog_.logged(
         R"(ERROR:root:Invalid padding "wide": expected a number from -100000.0 to 100000.0)"));
     // Building a button logs nothing of its own.
-    EXPECT_EQ(count_errors(dialog_.log), 2);
+    EXPECT_EQ(support::errors_besides_icon(dialog_.log).size(), 2u);
 
     const std::string row = buttons[4];
     std::vector<std::string> in_row = dialog_.grid_children(row);
     ASSERT_EQ(in_row.size(), 2u);
-    EXPECT_EQ(dialog_.text({"grid", "info", in_row[1]}),
-              "-in " + row +
-                  " -column 1 -row 0 -columnspan 1 -rowspan 1 -ipadx 0 -ipady 0 -padx 0 -pady 10 "
-                  "-sticky w");
+    EXPECT_EQ(dialog_.grid_place(in_row[1]),
+              (GridPlace{
+                  .in = row, .column = 1, .row = 0, .columnspan = 1, .pady = "10", .sticky = "w"}));
 }
 
 // ---- Actions ----
@@ -304,6 +310,11 @@ INSTANTIATE_TEST_SUITE_P(
                    false},
         ActionCase{R"({"type": "button", "action": 3, "button": 7})",
                    {"INFO:root:button 7 clicked"},
+                   "{}",
+                   false},
+        // Log messages stay one line each: a line break inside a value is written as \n.
+        ActionCase{R"({"type": "button", "button": "two\nlines\r"})",
+                   {R"(INFO:root:button two\nlines\r clicked)"},
                    "{}",
                    false},
         ActionCase{R"({"type": "button", "button": {"id": [1, null]}})",
@@ -391,6 +402,10 @@ INSTANTIATE_TEST_SUITE_P(
         RebootCase{R"({"timeout": "-5"})", "0",
                    R"({"cmd": "shutdown.exe -t 0 -r -f", "rebooting": true, "timeout": 0})",
                    R"(ERROR:root:Invalid timeout "-5": expected a whole number of seconds or a )"
+                   "string of digits"},
+        RebootCase{R"({"timeout": ""})", "0",
+                   R"({"cmd": "shutdown.exe -t 0 -r -f", "rebooting": true, "timeout": 0})",
+                   R"(ERROR:root:Invalid timeout "": expected a whole number of seconds or a )"
                    "string of digits"},
         RebootCase{R"({"timeout": null})", "0",
                    R"({"cmd": "shutdown.exe -t 0 -r -f", "rebooting": true, "timeout": 0})",

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <regex>
 
 #include "gui/gui_fixture.hpp"
 #include "support/files.hpp"
+#include "support/http_server.hpp"
+#include "support/log_lines.hpp"
 
 namespace {
 
@@ -16,27 +19,8 @@ const fs::path PNG_SUITE = fs::path(CONFORMANCE_DIR) / "png";
 // 32 by 32 pixels, 8-bit RGB.
 const std::string PICTURE = (PNG_SUITE / "basn2c08.png").string();
 
-std::string cget(BuiltDialog& dialog, const std::string& widget, const char* option) {
-    return dialog.text({widget, "cget", option});
-}
-
-std::string grid_info(BuiltDialog& dialog, const std::string& widget) {
-    return dialog.text({"grid", "info", widget});
-}
-
-std::string grid_option(BuiltDialog& dialog, const std::string& widget, const char* option) {
-    return dialog.text({"dict", "get", grid_info(dialog, widget), option});
-}
-
-// The icon's line aside, which every system but Windows writes.
 std::vector<std::string> errors(const BuiltDialog& dialog) {
-    std::vector<std::string> found;
-    for (const std::string& line : dialog.log) {
-        if (line.starts_with("ERROR") && !line.starts_with("ERROR:root:icon ")) {
-            found.push_back(line);
-        }
-    }
-    return found;
+    return support::errors_besides_icon(dialog.log);
 }
 
 // The widgets on the content panel's grid of a dialog built from `elements`.
@@ -64,7 +48,7 @@ struct PlacementCase {
     const char* name;
     Json element;
     const char* widget_class;
-    const char* sticky;  // in vertical placement, as Tk reports it
+    const char* sticky;  // in vertical placement
     bool side_by_side;   // follows horizontal placement in a row frame
 };
 
@@ -90,17 +74,14 @@ TEST_P(Placement, InTheContentPanelAndInARow) {
         std::vector<std::string> children = dialog.grid_children(panel);
         ASSERT_EQ(children.size(), 2u);
         const std::string& widget = children[1];
-        const std::string widget_class = dialog.text({"winfo", "class", widget});
-        if (c.element["type"] == "button" && widget_class != c.widget_class) {
-            GTEST_SKIP() << "buttons are not built on this branch yet";
-        }
-        EXPECT_EQ(widget_class, c.widget_class);
+        EXPECT_EQ(dialog.text({"winfo", "class", widget}), c.widget_class);
         const bool side = horizontal && c.side_by_side;
-        EXPECT_EQ(grid_info(dialog, widget),
-                  "-in " + panel + " -column " + (side ? "1" : "0") + " -row " +
-                      (side ? "0" : "1") + " -columnspan " + (side ? "1" : "3") +
-                      " -rowspan 1 -ipadx 0 -ipady 0 -padx 0 -pady 10 -sticky " +
-                      (side ? "w" : c.sticky));
+        EXPECT_EQ(dialog.grid_place(widget), (GridPlace{.in = panel,
+                                                        .column = side ? 1 : 0,
+                                                        .row = side ? 0 : 1,
+                                                        .columnspan = side ? 1 : 3,
+                                                        .pady = "10",
+                                                        .sticky = side ? "w" : c.sticky}));
     }
 }
 
@@ -125,10 +106,10 @@ TEST(Placement, AnInputAtIndexZeroOfARowSpansItsFirstRow) {
     ASSERT_EQ(top.size(), 1u);
     std::vector<std::string> children = dialog.grid_children(top[0]);
     ASSERT_EQ(children.size(), 2u);
-    EXPECT_EQ(grid_option(dialog, children[0], "-row"), "0");
-    EXPECT_EQ(grid_option(dialog, children[0], "-columnspan"), "3");
-    EXPECT_EQ(grid_option(dialog, children[1], "-row"), "0");
-    EXPECT_EQ(grid_option(dialog, children[1], "-column"), "1");
+    EXPECT_EQ(dialog.grid_option(children[0], "-row"), "0");
+    EXPECT_EQ(dialog.grid_option(children[0], "-columnspan"), "3");
+    EXPECT_EQ(dialog.grid_option(children[1], "-row"), "0");
+    EXPECT_EQ(dialog.grid_option(children[1], "-column"), "1");
 }
 
 TEST(Separator, OrientationByKind) {
@@ -136,9 +117,9 @@ TEST(Separator, OrientationByKind) {
         build_list(Json::parse(R"([{"type": "horizontal"}, {"type": "vertical",
                                    "options": {"style": "Bold", "padding": 5}}])"));
     ASSERT_EQ(children.size(), 2u);
-    EXPECT_EQ(cget(dialog, children[0], "-orient"), "horizontal");
-    EXPECT_EQ(cget(dialog, children[1], "-orient"), "vertical");
-    EXPECT_EQ(cget(dialog, children[1], "-style"), "");
+    EXPECT_EQ(dialog.cget(children[0], "-orient"), "horizontal");
+    EXPECT_EQ(dialog.cget(children[1], "-orient"), "vertical");
+    EXPECT_EQ(dialog.cget(children[1], "-style"), "");
     EXPECT_TRUE(errors(dialog).empty());
 }
 
@@ -149,7 +130,7 @@ struct FailureCase {
     Json element;
     std::string shown;   // the failure label's text; empty: the picture shows
     std::string error;   // the one ERROR line; empty: none
-    std::string detail;  // a failed download's detail line when it is fixed; empty: any
+    std::string detail;  // a pattern (std::regex) for the whole detail line; empty: any
 };
 
 void PrintTo(const FailureCase& c, std::ostream* out) {
@@ -166,13 +147,13 @@ TEST_P(ImageSource, PictureOrFailureLabel) {
     ASSERT_EQ(children.size(), 1u);
     const std::string& label = children[0];
     if (c.shown.empty()) {
-        EXPECT_EQ(dialog.text({"image", "width", cget(dialog, label, "-image")}), "32");
+        EXPECT_EQ(dialog.text({"image", "width", dialog.cget(label, "-image")}), "32");
         EXPECT_EQ(dialog.app->row_images.size(), 1u);
     } else {
-        EXPECT_EQ(cget(dialog, label, "-text"), c.shown);
-        EXPECT_EQ(cget(dialog, label, "-style"), "Small.TLabel");
-        EXPECT_EQ(cget(dialog, label, "-wraplength"), "620");
-        EXPECT_EQ(cget(dialog, label, "-image"), "");
+        EXPECT_EQ(dialog.cget(label, "-text"), c.shown);
+        EXPECT_EQ(dialog.cget(label, "-style"), "Small.TLabel");
+        EXPECT_EQ(dialog.cget(label, "-wraplength"), "620");
+        EXPECT_EQ(dialog.cget(label, "-image"), "");
         EXPECT_TRUE(dialog.app->row_images.empty());
     }
     std::vector<std::string> found = errors(dialog);
@@ -188,11 +169,14 @@ TEST_P(ImageSource, PictureOrFailureLabel) {
     ASSERT_NE(at + 1, dialog.log.end());
     EXPECT_TRUE(at[1].starts_with("  ")) << at[1];
     if (!c.detail.empty()) {
-        EXPECT_EQ(at[1], "  " + c.detail);
+        EXPECT_TRUE(std::regex_match(at[1], std::regex("  " + c.detail))) << at[1];
     }
 }
 
 const std::string REFUSED = "http://127.0.0.1:1/picture.png";
+// A server that never answers a connection: the download gives up after 15 s.
+const support::UnansweredPort UNANSWERED;
+const std::string NO_CONNECTION = UNANSWERED.url("/picture.png");
 const std::string WITH_NUL("http://127.0.0.1:1/a\0b", 22);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -232,6 +216,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "Unable to load image file://" + PICTURE,
                     "ERROR:root:Unable to load image file://" + PICTURE,
                     "Protocol \"file\" not supported or disabled in libcurl"},
+        FailureCase{
+            "no_connection_within_15_s",
+            {{"url", NO_CONNECTION}},
+            "Unable to load image " + NO_CONNECTION,
+            "ERROR:root:Unable to load image " + NO_CONNECTION,
+            "Failed to connect to 127\\.0\\.0\\.1 port [0-9]+ after 15[0-9]{3} ms: Timeout was "
+            "reached"},
         FailureCase{"nul_in_address",
                     {{"url", WITH_NUL}},
                     "Unable to load image " + WITH_NUL,
@@ -265,7 +256,7 @@ TEST(Image, FormatFromTheContentShownUnscaled) {
     });
     std::vector<std::string> children = dialog.grid_children(app.data_panel);
     ASSERT_EQ(children.size(), 1u);
-    const std::string picture = cget(dialog, children[0], "-image");
+    const std::string picture = dialog.cget(children[0], "-image");
     ASSERT_EQ(app.row_images, std::vector<std::string>{picture});
     EXPECT_EQ(dialog.integer({"image", "width", picture}), 900);
     EXPECT_EQ(dialog.integer({"image", "height", picture}), 40);
@@ -297,10 +288,10 @@ TEST(Image, PngSuiteValidFilesShowBrokenOnesSayWhy) {
     std::size_t shown = 0;
     for (std::size_t i = 0; i < files.size(); ++i) {
         SCOPED_TRACE(files[i].filename().string());
-        const std::string picture = cget(dialog, children[i], "-image");
+        const std::string picture = dialog.cget(children[i], "-image");
         if (files[i].filename().string().starts_with("x")) {
             EXPECT_EQ(picture, "");
-            EXPECT_EQ(cget(dialog, children[i], "-text"),
+            EXPECT_EQ(dialog.cget(children[i], "-text"),
                       "Unable to show image " + files[i].string());
         } else {
             ASSERT_NE(picture, "");
@@ -321,7 +312,7 @@ TEST(Row, ColumnZeroTakesTheSpareWidth) {
         {"type": "text", "text": "a text much wider than the two short texts of the row"}])"));
     ASSERT_EQ(children.size(), 2u);
     const std::string& row = children[0];
-    EXPECT_EQ(cget(dialog, row, "-style"), "");
+    EXPECT_EQ(dialog.cget(row, "-style"), "");
     EXPECT_EQ(dialog.text({"grid", "columnconfigure", row, 0, "-weight"}), "1");
     EXPECT_EQ(dialog.text({"grid", "columnconfigure", row, 1, "-weight"}), "0");
     dialog.app->process_pending_events();
@@ -344,7 +335,7 @@ TEST(Row, EmptyOrBrokenElementsGiveAnEmptyRowFrame) {
     ASSERT_EQ(rows.size(), 4u);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(dialog.text({"winfo", "class", rows[i]}), "TFrame");
-        EXPECT_EQ(grid_option(dialog, rows[i], "-row"), std::to_string(i));
+        EXPECT_EQ(dialog.grid_option(rows[i], "-row"), std::to_string(i));
         EXPECT_TRUE(dialog.grid_children(rows[i]).empty());
     }
     EXPECT_EQ(errors(dialog),
@@ -382,7 +373,7 @@ TEST_P(RowDepth, CappedWithAFailureLabel) {
     Json elements = Json::array({nested_rows(c.levels), Json{{"type", "text"}, {"text", "after"}}});
     auto [dialog, top] = build_list(elements);
     ASSERT_EQ(top.size(), 2u);
-    EXPECT_EQ(cget(dialog, top[1], "-text"), "after");
+    EXPECT_EQ(dialog.cget(top[1], "-text"), "after");
     std::string widget = top[0];
     int frames = 0;
     while (dialog.text({"winfo", "class", widget}) == "TFrame") {
@@ -392,9 +383,9 @@ TEST_P(RowDepth, CappedWithAFailureLabel) {
         ++frames;
     }
     EXPECT_EQ(frames, c.frames);
-    EXPECT_EQ(cget(dialog, widget, "-text"), c.innermost);
+    EXPECT_EQ(dialog.cget(widget, "-text"), c.innermost);
     const bool capped = c.innermost == failure;
-    EXPECT_EQ(cget(dialog, widget, "-style"), capped ? "Small.TLabel" : "TLabel");
+    EXPECT_EQ(dialog.cget(widget, "-style"), capped ? "Small.TLabel" : "TLabel");
     EXPECT_EQ(errors(dialog), capped ? std::vector<std::string>{"ERROR:root:" + failure}
                                      : std::vector<std::string>{});
 }
@@ -504,8 +495,8 @@ TEST(Input, SameNameKeepsItsPlaceAndTakesTheLaterText) {
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(texts[0].first, "a");
     EXPECT_EQ(texts[1].first, "b");
-    EXPECT_EQ(cget(dialog, entries[2], "-textvariable"), texts[0].second->name());
-    EXPECT_EQ(cget(dialog, entries[1], "-textvariable"), texts[1].second->name());
+    EXPECT_EQ(dialog.cget(entries[2], "-textvariable"), texts[0].second->name());
+    EXPECT_EQ(dialog.cget(entries[1], "-textvariable"), texts[1].second->name());
     // The earlier entry stays on screen with its own text.
     EXPECT_EQ(dialog.text({entries[0], "get"}), "first");
     EXPECT_EQ(texts[0].second->get(), "third");
@@ -515,7 +506,7 @@ TEST(Input, EditingTheEntryChangesItsLiveText) {
     auto [dialog, entries] = build_list(Json::parse(R"([{"type": "input", "name": "a",
                                                         "value": "old"}])"));
     ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(cget(dialog, entries[0], "-style"), "");
+    EXPECT_EQ(dialog.cget(entries[0], "-style"), "");
     dialog.text({entries[0], "delete", 0, "end"});
     dialog.text({entries[0], "insert", 0, "new \xC3\xA9 \xF0\x9F\x98\x80"});
     EXPECT_EQ((*dialog.app->text_vars.find("a"))->get(), "new \xC3\xA9 \xF0\x9F\x98\x80");

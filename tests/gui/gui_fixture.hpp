@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,12 +29,59 @@ std::vector<std::string> captured_log(Step&& step) {
     return lines;
 }
 
+// Where a widget sits on its master's grid: the options of `grid info` that the layout rules
+// decide, read one by one (the sticky sides in the order n, s, e, w whatever Tk's order).
+struct GridPlace {
+    std::string in;
+    long long column = 0;
+    long long row = 0;
+    long long columnspan = 1;
+    std::string pady;
+    std::string sticky;
+    bool operator==(const GridPlace&) const = default;
+};
+
+inline void PrintTo(const GridPlace& p, std::ostream* out) {
+    *out << "{in " << p.in << ", column " << p.column << ", row " << p.row << ", columnspan "
+         << p.columnspan << ", pady " << p.pady << ", sticky " << p.sticky << "}";
+}
+
+// The sides in a fixed order, for comparing "ew" with "we".
+inline std::string sides(std::string sticky) {
+    const std::string order = "nsew";
+    std::sort(sticky.begin(), sticky.end(),
+              [&](char a, char b) { return order.find(a) < order.find(b); });
+    return sticky;
+}
+
 struct BuiltDialog {
     std::unique_ptr<App> app;
     std::vector<std::string> log;
 
     std::string text(const tk::Words& words) { return app->interp->text(words); }
     long long integer(const tk::Words& words) { return app->interp->integer(words); }
+    // A widget's option as the widget reports it.
+    std::string cget(const std::string& widget, const char* option) {
+        return text({widget, "cget", option});
+    }
+    // One option of the widget's place on its grid.
+    std::string grid_option(const std::string& widget, const char* option) {
+        return text({"dict", "get", text({"grid", "info", widget}), option});
+    }
+    GridPlace grid_place(const std::string& widget) {
+        return {.in = grid_option(widget, "-in"),
+                .column = std::stoll(grid_option(widget, "-column")),
+                .row = std::stoll(grid_option(widget, "-row")),
+                .columnspan = std::stoll(grid_option(widget, "-columnspan")),
+                .pady = grid_option(widget, "-pady"),
+                .sticky = sides(grid_option(widget, "-sticky"))};
+    }
+    // What a style gives `option` in `state` (a list of state words; empty: the normal state),
+    // its map and its parents' taken into account as Tk draws it.
+    std::string style_value(const std::string& style, const char* option,
+                            const std::string& state = "") {
+        return text({"ttk::style", "lookup", style, option, state});
+    }
     bool logged(const std::string& line) const {
         for (const std::string& l : log) {
             if (l == line) return true;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "gui/gui_fixture.hpp"
+#include "support/log_lines.hpp"
 
 namespace {
 
@@ -15,16 +16,12 @@ std::pair<BuiltDialog, std::string> one_text(const Json& element, const Json& de
     return {std::move(dialog), children.empty() ? "" : children[0]};
 }
 
-std::string cget(BuiltDialog& dialog, const std::string& widget, const char* option) {
-    return dialog.text({widget, "cget", option});
-}
-
 struct WrapCase {
     const char* element;
     const char* description;
     const char* wraplength;
     const char* padding;
-    const char* error = nullptr;  // a line that must be logged
+    const char* error = nullptr;  // the one ERROR line, if any
 };
 
 class TextWrap : public testing::TestWithParam<WrapCase> {};
@@ -32,11 +29,10 @@ class TextWrap : public testing::TestWithParam<WrapCase> {};
 TEST_P(TextWrap, WrapLengthAndInnerPadding) {
     const WrapCase& c = GetParam();
     auto [dialog, label] = one_text(Json::parse(c.element), Json::parse(c.description));
-    EXPECT_EQ(cget(dialog, label, "-wraplength"), c.wraplength);
-    EXPECT_EQ(cget(dialog, label, "-padding"), c.padding);
-    if (c.error) {
-        EXPECT_TRUE(dialog.logged(c.error)) << c.error;
-    }
+    EXPECT_EQ(dialog.cget(label, "-wraplength"), c.wraplength);
+    EXPECT_EQ(dialog.cget(label, "-padding"), c.padding);
+    EXPECT_EQ(support::errors_besides_icon(dialog.log),
+              c.error ? std::vector<std::string>{c.error} : std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -50,8 +46,15 @@ INSTANTIATE_TEST_SUITE_P(
         WrapCase{R"({"type": "text", "options": {"wraplength": 250.9}})", "{}", "250", ""},
         WrapCase{R"({"type": "text", "options": {"wraplength": 0, "padding": 0}})", "{}", "620",
                  ""},
-        WrapCase{R"({"type": "text", "options": {"wraplength": "12a"}})", "{}", "620", ""},
-        WrapCase{R"({"type": "text", "options": {"padding": "wide"}})", "{}", "620", ""},
+        WrapCase{R"({"type": "text", "options": {"wraplength": "12a"}})", "{}", "620", "",
+                 R"(ERROR:root:Invalid wraplength "12a": expected a number from -100000 to )"
+                 "100000 or a string of digits up to 100000"},
+        WrapCase{R"({"type": "text", "options": {"wraplength": [300]}})", "{}", "620", "",
+                 "ERROR:root:Invalid wraplength [300]: expected a number from -100000 to 100000 "
+                 "or a string of digits up to 100000"},
+        WrapCase{R"({"type": "text", "options": {"padding": "wide"}})", "{}", "620", "",
+                 R"(ERROR:root:Invalid padding "wide": expected a number from -100000.0 to )"
+                 "100000.0"},
         // A fractional padding comes off the wrap length before it is rounded.
         WrapCase{R"({"type": "text", "options": {"padding": 0.6}})", "{}", "619", "0.6"},
         WrapCase{R"({"type": "text", "options": {"padding": 10.6}})", "{}", "609", "10.6"},
@@ -77,14 +80,14 @@ TEST(Text, StyleChoosesTheNamedStyle) {
           std::pair{"Fancy", "Fancy.TLabel"}, std::pair{"", "TLabel"}}) {
         auto [dialog, label] =
             one_text({{"type", "text"}, {"text", "x"}, {"options", {{"style", style}}}});
-        EXPECT_EQ(cget(dialog, label, "-style"), expected);
+        EXPECT_EQ(dialog.cget(label, "-style"), expected);
     }
 }
 
 TEST(Text, TextIsShownAsItsCharacters) {
     const std::string text = "[exec rm -rf ~] $HOME {x} \\n \xF0\x9F\x98\x80 line\nbreak";
     auto [dialog, label] = one_text({{"type", "text"}, {"text", text}});
-    EXPECT_EQ(cget(dialog, label, "-text"), text);
+    EXPECT_EQ(dialog.cget(label, "-text"), text);
 }
 
 TEST(Text, PlacedInItsRowAndLogsItsUnlaidWidth) {
@@ -93,10 +96,12 @@ TEST(Text, PlacedInItsRowAndLogsItsUnlaidWidth) {
     BuiltDialog dialog = build_dialog(description);
     std::vector<std::string> labels = dialog.grid_children(dialog.app->data_panel);
     ASSERT_EQ(labels.size(), 2u);
-    EXPECT_EQ(dialog.text({"grid", "info", labels[1]}),
-              "-in " + dialog.app->data_panel +
-                  " -column 0 -row 1 -columnspan 3 -rowspan 1 -ipadx 0 -ipady 0 -padx 0 -pady 10 "
-                  "-sticky w");
+    EXPECT_EQ(dialog.grid_place(labels[1]), (GridPlace{.in = dialog.app->data_panel,
+                                                       .column = 0,
+                                                       .row = 1,
+                                                       .columnspan = 3,
+                                                       .pady = "10",
+                                                       .sticky = "w"}));
     int widths = 0;
     for (const std::string& line : dialog.log) widths += line == "INFO:root:wbinfo width 1";
     EXPECT_EQ(widths, 2);
@@ -111,10 +116,8 @@ TEST(Text, HorizontalPlacementPutsTextsSideBySide) {
     std::vector<std::string> labels = dialog.grid_children(frame);
     ASSERT_EQ(labels.size(), 3u);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(dialog.text({"dict", "get", dialog.text({"grid", "info", labels[i]}), "-column"}),
-                  std::to_string(i));
-        EXPECT_EQ(dialog.text({"dict", "get", dialog.text({"grid", "info", labels[i]}), "-row"}),
-                  "0");
+        EXPECT_EQ(dialog.grid_option(labels[i], "-column"), std::to_string(i));
+        EXPECT_EQ(dialog.grid_option(labels[i], "-row"), "0");
     }
 }
 
@@ -122,12 +125,12 @@ TEST(Text, ColoursJustifyAndFontOverride) {
     auto [dialog, label] = one_text(Json::parse(R"({"type": "text", "text": "t", "options": {
         "style": "Bold", "foreground": "red", "background": "#00ff00", "font": "Courier",
         "fontsize": 20, "justify": "center"}})"));
-    EXPECT_EQ(cget(dialog, label, "-foreground"), "red");
-    EXPECT_EQ(cget(dialog, label, "-background"), "#00ff00");
+    EXPECT_EQ(dialog.cget(label, "-foreground"), "red");
+    EXPECT_EQ(dialog.cget(label, "-background"), "#00ff00");
     // The label's own font replaces its style's font whole: not bold.
-    EXPECT_EQ(cget(dialog, label, "-font"), "Courier 20");
-    EXPECT_EQ(cget(dialog, label, "-justify"), "center");
-    EXPECT_EQ(cget(dialog, label, "-anchor"), "center");
+    EXPECT_EQ(dialog.cget(label, "-font"), "Courier 20");
+    EXPECT_EQ(dialog.cget(label, "-justify"), "center");
+    EXPECT_EQ(dialog.cget(label, "-anchor"), "center");
 }
 
 struct FontCase {
@@ -147,16 +150,11 @@ TEST_P(TextFont, ShowsTheResolvedFont) {
     const FontCase& c = GetParam();
     auto [dialog, label] =
         one_text({{"type", "text"}, {"text", "Aa"}, {"options", Json::parse(GetParam().options)}});
-    std::string font = cget(dialog, label, "-font");
+    std::string font = dialog.cget(label, "-font");
     if (font.empty())
-        font = dialog.text({"ttk::style", "lookup", cget(dialog, label, "-style"), "-font"});
+        font = dialog.text({"ttk::style", "lookup", dialog.cget(label, "-style"), "-font"});
     EXPECT_EQ(dialog.resolved_font(font), c.font);
-    std::vector<std::string> errors;
-    for (const std::string& line : dialog.log) {
-        if (line.starts_with("ERROR:") && !line.starts_with("ERROR:root:icon "))
-            errors.push_back(line);
-    }
-    EXPECT_EQ(errors, c.error ? std::vector<std::string>{c.error} : std::vector<std::string>{});
+    EXPECT_EQ(support::errors_besides_icon(dialog.log), c.error ? std::vector<std::string>{c.error} : std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -186,9 +184,13 @@ INSTANTIATE_TEST_SUITE_P(
         FontCase{R"({"fontweight": true, "fontsize": 9})", "TkDefaultFont 9 normal roman",
                  nullptr}));
 
+// A ttk::label's own defaults, which an unknown word leaves in place.
+constexpr const char* TK_JUSTIFY = "left";
+constexpr const char* TK_ANCHOR = "w";
+
 struct JustifyCase {
     Json justify;
-    const char* justification;  // nullptr: the toolkit's default stays
+    const char* justification;
     const char* anchor;
     const char* error;
 };
@@ -197,23 +199,14 @@ class TextJustify : public testing::TestWithParam<JustifyCase> {};
 
 TEST_P(TextJustify, WordsOfTheTableOnly) {
     const JustifyCase& c = GetParam();
-    Json description = {
-        {"elements",
-         Json::array({{{"type", "text"}, {"options", {{"justify", c.justify}, {"padding", 4}}}},
-                      {{"type", "text"}}})}};
-    BuiltDialog dialog = build_dialog(description);
-    std::vector<std::string> labels = dialog.grid_children(dialog.app->data_panel);
-    ASSERT_EQ(labels.size(), 2u);
-    const std::string& plain = labels[1];
-    EXPECT_EQ(cget(dialog, labels[0], "-justify"),
-              c.justification ? c.justification : cget(dialog, plain, "-justify"));
-    EXPECT_EQ(cget(dialog, labels[0], "-anchor"),
-              c.anchor ? c.anchor : cget(dialog, plain, "-anchor"));
+    auto [dialog, label] =
+        one_text({{"type", "text"}, {"options", {{"justify", c.justify}, {"padding", 4}}}});
+    EXPECT_EQ(dialog.cget(label, "-justify"), c.justification);
+    EXPECT_EQ(dialog.cget(label, "-anchor"), c.anchor);
     // The padding step still follows an unknown word.
-    EXPECT_EQ(cget(dialog, labels[0], "-padding"), "4");
-    if (c.error) {
-        EXPECT_TRUE(dialog.logged(c.error));
-    }
+    EXPECT_EQ(dialog.cget(label, "-padding"), "4");
+    EXPECT_EQ(support::errors_besides_icon(dialog.log),
+              c.error ? std::vector<std::string>{c.error} : std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -221,16 +214,16 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(JustifyCase{"left", "left", "w", nullptr},
                     JustifyCase{"right", "right", "e", nullptr},
                     JustifyCase{"center", "center", "center", nullptr},
-                    JustifyCase{"LEFT", nullptr, nullptr, "ERROR:root:Unknown justify LEFT"},
-                    JustifyCase{7, nullptr, nullptr, "ERROR:root:Unknown justify 7"}));
+                    JustifyCase{"LEFT", TK_JUSTIFY, TK_ANCHOR, "ERROR:root:Unknown justify LEFT"},
+                    JustifyCase{7, TK_JUSTIFY, TK_ANCHOR, "ERROR:root:Unknown justify 7"}));
 
 TEST(Text, RefusedValuesAreLoggedAndSkipped) {
     auto [dialog, label] = one_text(Json::parse(
         R"({"type": "text", "text": "still here", "options": {"foreground": "nocolour",
             "fontstyle": "sparkly", "background": "blue"}})"));
-    EXPECT_EQ(cget(dialog, label, "-text"), "still here");
-    EXPECT_EQ(cget(dialog, label, "-foreground"), "");
-    EXPECT_EQ(cget(dialog, label, "-background"), "blue");
+    EXPECT_EQ(dialog.cget(label, "-text"), "still here");
+    EXPECT_EQ(dialog.cget(label, "-foreground"), "");
+    EXPECT_EQ(dialog.cget(label, "-background"), "blue");
     EXPECT_TRUE(dialog.logged(
         R"(ERROR:root:Invalid foreground "nocolour": expected a value the toolkit takes)"));
     EXPECT_TRUE(dialog.logged(
@@ -248,10 +241,10 @@ TEST_P(UnknownKind, ShowsAFailureLabel) {
     const UnknownCase& c = GetParam();
     auto [dialog, label] = one_text(Json::parse(c.element));
     EXPECT_TRUE(dialog.logged(std::string("ERROR:root:") + c.message));
-    EXPECT_EQ(cget(dialog, label, "-text"), c.message);
-    EXPECT_EQ(cget(dialog, label, "-style"), "Small.TLabel");
-    EXPECT_EQ(cget(dialog, label, "-wraplength"), "620");
-    EXPECT_EQ(dialog.text({"dict", "get", dialog.text({"grid", "info", label}), "-sticky"}), "w");
+    EXPECT_EQ(dialog.cget(label, "-text"), c.message);
+    EXPECT_EQ(dialog.cget(label, "-style"), "Small.TLabel");
+    EXPECT_EQ(dialog.cget(label, "-wraplength"), "620");
+    EXPECT_EQ(dialog.grid_option(label, "-sticky"), "w");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -290,11 +283,13 @@ TEST(Binding, NulAndEmojiCrossBothWays) {
 TEST(Binding, TclErrorsBecomeExceptions) {
     BuiltDialog dialog = build_dialog(Json::object());
     EXPECT_THROW(dialog.text({"no_such_command"}), tk::Error);
+    std::string message = "nothing was thrown";
     try {
         dialog.text({"error", "w\xC3\xA9rd"});
     } catch (const tk::Error& error) {
-        EXPECT_STREQ(error.what(), "w\xC3\xA9rd");
+        message = error.what();
     }
+    EXPECT_EQ(message, "w\xC3\xA9rd");
 }
 
 }  // namespace

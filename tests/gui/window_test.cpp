@@ -1,15 +1,20 @@
 // The window's construction, scrollbars, status line, styles and end, against a real Tk.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "gui/gui_fixture.hpp"
 #include "support/files.hpp"
 #include "support/log_lines.hpp"
+#include "support/wait.hpp"
 
 namespace {
 
 using support::lines_starting;
+using namespace std::chrono_literals;
 
 Json many_texts(int count) {
     Json elements = Json::array();
@@ -30,12 +35,10 @@ TEST(Window, EmptyDescriptionTakesEveryDefault) {
     EXPECT_EQ(dialog.integer({"winfo", "width", "."}), 720);
     EXPECT_EQ(dialog.integer({"winfo", "height", "."}), 850);
     EXPECT_EQ(dialog.app->status_label_text->get(), "VORQ UI Dialog");
-    EXPECT_EQ(dialog.text({dialog.app->status_label, "cget", "-style"}), "Small.TLabel");
+    EXPECT_EQ(dialog.cget(dialog.app->status_label, "-style"), "Small.TLabel");
     EXPECT_FALSE(dialog.app->vertical_scrollbar);
     EXPECT_FALSE(dialog.app->horizontal_scrollbar);
-    // The only error is the icon's, which every system but Windows reports.
-    EXPECT_EQ(lines_starting(dialog.log, "ERROR").size(),
-              lines_starting(dialog.log, "ERROR:root:icon ").size());
+    EXPECT_EQ(support::errors_besides_icon(dialog.log), std::vector<std::string>{});
     // init_data_panel and the scrollbar check both report the content frame's size.
     EXPECT_EQ(lines_starting(dialog.log, "INFO:root:topframe: ").size(), 2u);
     EXPECT_EQ(lines_starting(dialog.log, "INFO:root:canvas: ").size(), 1u);
@@ -46,7 +49,7 @@ struct SizeCase {
     const char* description;
     long long width;
     long long height;
-    bool error;
+    const char* invalid;  // the key and value of the one Invalid line, if any
 };
 
 class WindowSize : public testing::TestWithParam<SizeCase> {};
@@ -59,19 +62,29 @@ TEST_P(WindowSize, FollowsTheUnsetRuleAndRefusesNonsense) {
     EXPECT_EQ(dialog.text({"wm", "geometry", "."})
                   .substr(0, dialog.text({"wm", "geometry", "."}).find('+')),
               std::to_string(c.width) + "x" + std::to_string(c.height));
-    EXPECT_EQ(!lines_starting(dialog.log, "ERROR:root:Invalid window_").empty(), c.error);
+    // (A window 32767 pixels wide or tall is as large as X goes, and X refuses some of the
+    // drawing requests for it: those are logged as X errors.)
+    EXPECT_EQ(lines_starting(dialog.log, "ERROR:root:Invalid "),
+              c.invalid ? std::vector<std::string>{std::string("ERROR:root:Invalid ") + c.invalid +
+                                                   ": expected a whole number from 1 to 32767"}
+                        : std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WindowSize,
-    testing::Values(SizeCase{R"({"window_width": 500})", 500, 850, false},
-                    SizeCase{R"({"window_width": 0, "window_height": null})", 720, 850, false},
-                    SizeCase{R"({"window_width": false, "window_height": ""})", 720, 850, false},
-                    SizeCase{R"({"window_width": 640, "window_height": 480})", 640, 480, false},
-                    SizeCase{R"({"window_width": -5})", 720, 850, true},
-                    SizeCase{R"({"window_width": 600.5})", 720, 850, true},
-                    SizeCase{R"({"window_height": "400"})", 720, 850, true},
-                    SizeCase{R"({"window_height": 99999999})", 720, 850, true}));
+    testing::Values(SizeCase{R"({"window_width": 500})", 500, 850, nullptr},
+                    SizeCase{R"({"window_width": 0, "window_height": null})", 720, 850, nullptr},
+                    SizeCase{R"({"window_width": false, "window_height": ""})", 720, 850, nullptr},
+                    SizeCase{R"({"window_width": 640, "window_height": 480})", 640, 480, nullptr},
+                    SizeCase{R"({"window_width": 1, "window_height": 32767})", 1, 32767, nullptr},
+                    SizeCase{R"({"window_width": 32767, "window_height": 1})", 32767, 1, nullptr},
+                    SizeCase{R"({"window_width": -5})", 720, 850, "window_width -5"},
+                    SizeCase{R"({"window_width": 600.5})", 720, 850, "window_width 600.5"},
+                    SizeCase{R"({"window_width": 32768})", 720, 850, "window_width 32768"},
+                    SizeCase{R"({"window_height": 32768})", 720, 850, "window_height 32768"},
+                    SizeCase{R"({"window_height": "400"})", 720, 850, R"(window_height "400")"},
+                    SizeCase{R"({"window_height": 99999999})", 720, 850,
+                             "window_height 99999999"}));
 
 TEST(Window, PresentEmptyTitleAndStatusAreKept) {
     BuiltDialog dialog = build_dialog(Json::parse(R"({"title": "", "status_label": ""})"));
@@ -89,7 +102,7 @@ TEST(Window, TitleOfTheWrongTypeTakesTheDefault) {
 TEST(Window, StatusLabelCanBeReplaced) {
     BuiltDialog dialog = build_dialog(Json::object());
     dialog.app->update_status_label("Downloading \xF0\x9F\x98\x80");
-    EXPECT_EQ(dialog.text({dialog.app->status_label, "cget", "-textvariable"}),
+    EXPECT_EQ(dialog.cget(dialog.app->status_label, "-textvariable"),
               dialog.app->status_label_text->name());
     EXPECT_EQ(dialog.app->status_label_text->get(), "Downloading \xF0\x9F\x98\x80");
 }
@@ -118,7 +131,7 @@ TEST(Scrollbars, TallNarrowContentKeepsOnlyTheVerticalOne) {
     EXPECT_TRUE(dialog.logged("INFO:root:horizontal_scrollbar forget"));
     EXPECT_TRUE(is_packed(dialog, dialog.app->vertical_scrollbar));
     // The scroll region follows the content frame, and the scrollbar moves the view.
-    std::string region = dialog.text({dialog.app->canvas, "cget", "-scrollregion"});
+    std::string region = dialog.cget(dialog.app->canvas, "-scrollregion");
     EXPECT_EQ(region, "0 0 " + dialog.text({"winfo", "width", dialog.app->topframe}) + " " +
                           dialog.text({"winfo", "height", dialog.app->topframe}));
     dialog.text({dialog.app->canvas, "yview", "moveto", 0.5});
@@ -152,6 +165,51 @@ TEST(Scrollbars, WidthsAreComparedAfterTheVerticalOneHasGone) {
     }
 }
 
+struct FitCase {
+    const char* scrollbar;  // the option that asks for it
+    int extra;              // pixels of scroll area beyond the content's size
+    bool removed;
+};
+
+void PrintTo(const FitCase& c, std::ostream* out) {
+    *out << c.scrollbar << " " << c.extra;
+}
+
+class ScrollbarFit : public testing::TestWithParam<FitCase> {};
+
+// The window sized to the content frame, give or take a pixel: a scrollbar goes only when the
+// content is strictly smaller than the scroll area.
+TEST_P(ScrollbarFit, RemovedOnlyWhenTheContentIsSmaller) {
+    const FitCase& c = GetParam();
+    const bool vertical = std::string(c.scrollbar) == "v_scrollbar";
+    const char* size = vertical ? "height" : "width";
+    // The texts' wrap length is their own, so that the window's width doesn't change their size.
+    Json description = {{"options", {{c.scrollbar, true}}},
+                        {"elements", Json::array({{{"type", "text"},
+                                                   {"text", "a text of a few words"},
+                                                   {"options", {{"wraplength", 1000}}}},
+                                                  {{"type", "text"}, {"text", "another"}}})}};
+    long long content = 0;
+    {
+        BuiltDialog probe = build_dialog(description);
+        content = probe.integer({"winfo", size, probe.app->topframe});
+    }
+    description[vertical ? "window_height" : "window_width"] = content + c.extra;
+    BuiltDialog dialog = build_dialog(description);
+    // The scrollbar runs along the other side: the scroll area takes the window's whole size.
+    EXPECT_EQ(dialog.integer({"winfo", size, dialog.app->topframe}), content);
+    EXPECT_EQ(dialog.integer({"winfo", size, dialog.app->canvas}), content + c.extra);
+    EXPECT_EQ(dialog.logged(std::string("INFO:root:") + (vertical ? "vertical" : "horizontal") +
+                            "_scrollbar forget"),
+              c.removed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScrollbarFit,
+    testing::Values(FitCase{"v_scrollbar", -1, false}, FitCase{"v_scrollbar", 0, false},
+                    FitCase{"v_scrollbar", 1, true}, FitCase{"h_scrollbar", -1, false},
+                    FitCase{"h_scrollbar", 0, false}, FitCase{"h_scrollbar", 1, true}));
+
 TEST(Scrollbars, WithoutOptionsNoneExists) {
     BuiltDialog dialog = build_dialog({{"elements", many_texts(40)}});
     EXPECT_EQ(dialog.text({"pack", "slaves", "."}), dialog.app->canvas);
@@ -173,10 +231,10 @@ TEST(Styles, TableWithDefaultColours) {
     EXPECT_EQ(lookup("TFrame", "-background"), "white");
     EXPECT_EQ(lookup("TButton", "-font"), "TkDefaultFont 16 bold");
     EXPECT_EQ(lookup("TButton", "-background"), "#0271b9");
-    EXPECT_EQ(dialog.text({"ttk::style", "map", "TButton", "-background"}),
-              "active #005287 disabled #696969");
-    EXPECT_EQ(dialog.text({"ttk::style", "map", "TButton", "-foreground"}),
-              "{active !disabled} white");
+    EXPECT_EQ(dialog.style_value("TButton", "-background", "active"), "#005287");
+    EXPECT_EQ(dialog.style_value("TButton", "-background", "disabled"), "#696969");
+    EXPECT_EQ(dialog.style_value("TButton", "-foreground"), "white");
+    EXPECT_EQ(dialog.style_value("TButton", "-foreground", "active"), "white");
     // A style word that names no style of the table looks like the plain label.
     EXPECT_EQ(lookup("Fancy.TLabel", "-font"), "TkDefaultFont 14");
 }
@@ -192,10 +250,10 @@ TEST(Styles, DialogColoursReachLabelsEntriesFramesAndDisabledButtons) {
     EXPECT_EQ(lookup("TEntry", "-foreground"), "black");
     EXPECT_EQ(lookup("Heading.TLabel", "-foreground"), "#434343");
     EXPECT_EQ(lookup("TButton", "-background"), "#0271b9");
-    EXPECT_EQ(dialog.text({"ttk::style", "map", "TButton", "-background"}),
-              "active #005287 disabled black");
-    EXPECT_EQ(dialog.text({dialog.app->canvas, "cget", "-background"}), "white");
-    EXPECT_EQ(dialog.text({".", "cget", "-background"}), "white");
+    EXPECT_EQ(dialog.style_value("TButton", "-background", "active"), "#005287");
+    EXPECT_EQ(dialog.style_value("TButton", "-background", "disabled"), "black");
+    EXPECT_EQ(dialog.cget(dialog.app->canvas, "-background"), "white");
+    EXPECT_EQ(dialog.cget(".", "-background"), "white");
 }
 
 TEST(Styles, UnknownDialogColourTakesTheDefault) {
@@ -208,10 +266,32 @@ TEST(Lifecycle, QuitLogsItsLinesThenTheLoopEnds) {
     std::unique_ptr<App> app;
     std::vector<std::string> log = captured_log([&] {
         app = std::make_unique<App>(Json::object());
-        std::string press = app->interp->command([&] { app->quit(); });
-        // Long enough for the content to be built: the press comes from the event loop.
-        app->tcl({"after", 300, press});
+        // The press comes from the event loop: a pipe that the loop watches becomes readable
+        // once the run has logged its scroll area, its last line before the loop. It stays
+        // readable: the press takes the watch away first.
+        std::string readable;
+        std::string press = app->interp->command([&] {
+            app->tcl({"fileevent", readable, "readable", ""});
+            app->quit();
+        });
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        readable = app->interp->text({"open", "/proc/self/fd/" + std::to_string(ends[0]), "r"});
+        app->tcl({"fileevent", readable, "readable", press});
+        std::thread built([write_end = ends[1]] {
+            EXPECT_TRUE(support::wait_until(
+                [] {
+                    return support::read_file("/proc/self/fd/1").find("INFO:root:canvas: ") !=
+                           std::string::npos;
+                },
+                10s));
+            EXPECT_EQ(::write(write_end, "x", 1), 1);
+        });
         app->run();
+        built.join();
+        app->tcl({"close", readable});
+        ::close(ends[0]);
+        ::close(ends[1]);
     });
     std::vector<std::string> tail(log.end() - 4, log.end());
     EXPECT_EQ(tail, (std::vector<std::string>{"INFO:root:calling quit", "INFO:root:Quit called",

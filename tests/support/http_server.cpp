@@ -18,7 +18,7 @@ void check(bool ok, const char* what) {
     if (!ok) throw std::system_error(errno, std::generic_category(), what);
 }
 
-UniqueFd listen_on_loopback(int& port) {
+UniqueFd listen_on_loopback(int& port, int backlog = 16) {
     UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     check(bool(fd), "socket");
     sockaddr_in address{};
@@ -26,11 +26,24 @@ UniqueFd listen_on_loopback(int& port) {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
     check(::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0, "bind");
-    check(::listen(fd.get(), 16) == 0, "listen");
+    check(::listen(fd.get(), backlog) == 0, "listen");
     socklen_t length = sizeof address;
     check(::getsockname(fd.get(), reinterpret_cast<sockaddr*>(&address), &length) == 0,
           "getsockname");
     port = ntohs(address.sin_port);
+    return fd;
+}
+
+// A connection to 127.0.0.1:`port` begun without waiting for it to be made.
+UniqueFd connect_without_waiting(int port) {
+    UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    check(bool(fd), "socket");
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    const int result = ::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+    check(result == 0 || errno == EINPROGRESS, "connect");
     return fd;
 }
 
@@ -165,6 +178,17 @@ HttpResponse HttpServer::response_for(const std::string& target) {
     const auto found = table_.find(target);
     if (found != table_.end()) return found->second;
     return {.status = 404, .headers = {{"Content-Type", "text/plain"}}, .body = "not found\n"};
+}
+
+UnansweredPort::UnansweredPort() {
+    // A backlog of 0 holds one connection. Once it is taken (by the first of these), the system
+    // drops further attempts without an answer, and their senders try again until they give up.
+    listener_ = listen_on_loopback(port_, 0);
+    for (UniqueFd& fd : queued_) fd = connect_without_waiting(port_);
+}
+
+std::string UnansweredPort::url(std::string_view target) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + std::string(target);
 }
 
 }  // namespace support

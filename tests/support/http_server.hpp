@@ -50,4 +50,19 @@ class HttpServer {
     std::thread thread_;
 };
 
+// A port on 127.0.0.1 where no connection is ever made: its listener accepts none, and its
+// queue of connections is full, so that the system leaves every further attempt unanswered,
+// as a dead server's machine would. Lives as long as the object.
+class UnansweredPort {
+  public:
+    UnansweredPort();
+    int port() const { return port_; }
+    std::string url(std::string_view target) const;  // "http://127.0.0.1:PORT" + target
+
+  private:
+    UniqueFd listener_;
+    UniqueFd queued_[2];
+    int port_ = 0;
+};
+
 }  // namespace support

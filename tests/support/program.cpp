@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "support/wait.hpp"
+#include "support/x_tools.hpp"
 
 namespace fs = std::filesystem;
 
@@ -177,6 +178,13 @@ std::string Program::error_text() const {
 
 std::string Program::report() const {
     return "\n--- standard output ---\n" + log_text() + "--- standard error ---\n" + error_text();
+}
+
+int close_window(Program& program, const std::string& title, const std::string& display) {
+    EXPECT_TRUE(wait_for_window(title, display)) << title;
+    program.wait_until_idle();
+    EXPECT_TRUE(wmctrl({"-c", title}, display).ok()) << title;
+    return program.wait_exit();
 }
 
 }  // namespace support

@@ -79,4 +79,9 @@ class Program {
     Process process_;
 };
 
+// Closes the program's window titled `title` on `display` through the window manager, as a
+// person would, once the program has taken the input sent before (see wait_until_idle), and
+// waits for the program to end. The exit status, or -1 with the test failed.
+int close_window(Program& program, const std::string& title, const std::string& display);
+
 }  // namespace support

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <stdexcept>
 #include <system_error>
 
@@ -100,6 +102,35 @@ void XServer::start_window_manager() {
     if (!ready || openbox_->poll())
         throw std::runtime_error("openbox did not start on " + display_ + ":\n" +
                                  tail(read_all(log.get())));
+}
+
+FreeDisplay::FreeDisplay() {
+    // Far above the numbers that servers pick for themselves, spread by process so that tests
+    // side by side seldom try the same ones.
+    const int first = 2000 + static_cast<int>(::getpid() % 20000);
+    for (int number = first; number < first + 1000; ++number) {
+        const std::string name = std::to_string(number);
+        if (std::filesystem::exists("/tmp/.X11-unix/X" + name)) continue;
+        const std::filesystem::path lock = "/tmp/.X" + name + "-lock";
+        UniqueFd fd(::open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444));
+        if (!fd) continue;
+        // The form X servers write: the owner's process id in ten characters.
+        char pid[16];
+        const int length = std::snprintf(pid, sizeof pid, "%10d\n", static_cast<int>(::getpid()));
+        if (::write(fd.get(), pid, static_cast<size_t>(length)) != length) {
+            std::filesystem::remove(lock);
+            continue;
+        }
+        display_ = ":" + name;
+        lock_ = lock;
+        return;
+    }
+    throw std::runtime_error("no free display number found");
+}
+
+FreeDisplay::~FreeDisplay() {
+    std::error_code ignored;
+    std::filesystem::remove(lock_, ignored);
 }
 
 }  // namespace support

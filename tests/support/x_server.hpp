@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -38,6 +39,22 @@ class XServer {
     std::string display_;
     std::optional<Process> xvfb_;
     std::optional<Process> openbox_;
+};
+
+// A display number that no X server has, kept free while the object lives: this process holds
+// its lock file (/tmp/.X{N}-lock), which an X server checks before it takes a number.
+class FreeDisplay {
+  public:
+    FreeDisplay();
+    FreeDisplay(const FreeDisplay&) = delete;
+    FreeDisplay& operator=(const FreeDisplay&) = delete;
+    ~FreeDisplay();
+
+    const std::string& display() const { return display_; }  // ":N"
+
+  private:
+    std::string display_;
+    std::filesystem::path lock_;
 };
 
 }  // namespace support

@@ -53,8 +53,8 @@ TEST_F(ReadDescription, RefusesUnreadableFilesWithDetails) {
         {"blank", " \n", "unexpected end of input"},
         {"malformed", "{\"a\": }", "at byte 7"},
         {"byte-order mark", "\xEF\xBB\xBF{}", "the file begins with a byte-order mark"},
-        {"Latin-1 bytes", "{\"text\": \"caf\xE9\"}", ""},
-        {"encoded surrogate", "{\"text\": \"\xED\xA0\x80\"}", ""},
+        {"Latin-1 bytes", "{\"text\": \"caf\xE9\"}", "can't decode byte at position 13"},
+        {"encoded surrogate", "{\"text\": \"\xED\xA0\x80\"}", "can't decode byte at position 10"},
         {"trailing data", "{} {}", "at byte 4"},
     };
     for (const Case& c : cases) {
