@@ -28,7 +28,15 @@ void App::init_data_panel() {
 
 void App::add_elements(const std::string& panel, const Json& elements, bool horizontal) {
     int index = 0;
-    for (const Json& element : elements) build_element(panel, element, index++, horizontal);
+    for (const Json& element : elements) {
+        if (index == GRID_SLOTS) {
+            logger::error("Unable to show elements beyond the first " + std::to_string(GRID_SLOTS) +
+                          " of a list, the toolkit's grid limit: " +
+                          std::to_string(elements.size() - GRID_SLOTS) + " left out");
+            return;
+        }
+        build_element(panel, element, index++, horizontal);
+    }
 }
 
 void App::build_element(const std::string& panel, const Json& element, int index, bool horizontal) {
