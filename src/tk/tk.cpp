@@ -156,6 +156,13 @@ int run_command(ClientData data, Tcl_Interp* interp, int, Tcl_Obj* const[]) {
 
 // Tk calls this for errors raised from event handlers; it replaces Tk's error dialog.
 int background_error(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    // Idle tasks that Tk and ttk queued for the windows (a theme change's event to every widget)
+    // still run once the main window has been destroyed, and fail: that is the end of the
+    // window, not an error.
+    if (Tk_GetNumMainWindows() == 0) {
+        Tcl_ResetResult(interp);
+        return TCL_OK;
+    }
     std::string message = objc > 1 ? from_tcl_utf8(Tcl_GetString(objv[1])) : "";
     logger::error("Background error", {message});
     Tcl_ResetResult(interp);
