@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "driver/log.hpp"
+#include "tk/connection.hpp"
 
 namespace tk {
 
@@ -203,6 +204,7 @@ Interp::Interp() {
         throw error;
     }
     Tk_CreateErrorHandler(Tk_Display(Tk_MainWindow(interp_)), -1, -1, -1, x_error, nullptr);
+    connection::watch();
     // On X11, `send` lets any client of the display run code in this process. Tk on Windows
     // has no `send`, which is why the command is deleted without asking for it by name.
     Tcl_DeleteCommand(interp_, "send");
