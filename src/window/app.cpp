@@ -55,6 +55,13 @@ bool App::is_closed() const {
 }
 
 void App::build_window(const Json& options) {
+    // Tk on Windows hands the session's end (WM_QUERYENDSESSION) to this protocol. Under X the
+    // session's end takes the X server with it; there a session manager's WM_SAVE_YOURSELF only
+    // asks for a checkpoint, which is no reason to end the dialog.
+    if (interp->text({"tk", "windowingsystem"}) == "win32") {
+        tcl({"wm", "protocol", root, "WM_SAVE_YOURSELF",
+             interp->command([this] { end_session(); })});
+    }
     tcl({"wm", "geometry", root,
          std::to_string(window_width) + "x" + std::to_string(window_height)});
     tcl({root, "configure", "-background", "white"});
@@ -111,7 +118,7 @@ void App::build_window(const Json& options) {
 
 void App::run() {
     unless_closed([this] {
-        if (is_closed()) return;
+        if (is_closed() || quit_requested_) return;
         init_data_panel();
         if (is_closed()) return;
         hide_scrollbar_if_not_required();
@@ -149,6 +156,14 @@ void App::quit() {
     logger::info("Quit called");
     process_pending_events();
     logger::info("quit from thread finished");
+}
+
+void App::end_session() {
+    logger::info("session end");
+    quit_requested_ = true;
+    // Windows may end the process as soon as the session's query is answered, before the event
+    // loop has ended: the answer is written now, and again at the run's normal end.
+    write_answer_file();
 }
 
 void App::update_status_label(std::string_view s) {

@@ -29,6 +29,9 @@ class App {
 
     void run();
     void quit();
+    // The user's session ends (Windows logs off or shuts down): the answer is written at once
+    // and the event loop ends.
+    void end_session();
     void hide_scrollbar_if_not_required();
     void update_status_label(std::string_view s);
 

@@ -46,18 +46,6 @@ std::pair<BuiltDialog, std::vector<std::string>> build_list(const Json& elements
     return {std::move(dialog), std::move(children)};
 }
 
-// Runs the test in a folder of its own, where relative image paths and download files lie.
-class InFolder {
-  public:
-    InFolder() : previous_(fs::current_path()) { fs::current_path(dir_.path()); }
-    ~InFolder() { fs::current_path(previous_); }
-    const support::TempDir& dir() const { return dir_; }
-
-  private:
-    support::TempDir dir_;
-    fs::path previous_;
-};
-
 // ---- The grid place of every kind ----
 
 struct PlacementCase {

@@ -221,6 +221,30 @@ TEST(Lifecycle, QuitLogsItsLinesThenTheLoopEnds) {
     EXPECT_TRUE(app->interp->main_window_exists());
 }
 
+// The session's end writes the answer before the handler returns, since Windows may end the
+// process then, and ends the loop. Only Tk on Windows hands it to the program, as the
+// WM_SAVE_YOURSELF protocol; under X that protocol is left to Tk.
+TEST(Lifecycle, SessionEndWritesTheAnswerAtOnceAndEndsTheLoop) {
+    InFolder folder;
+    std::unique_ptr<App> app;
+    std::vector<std::string> log = captured_log([&] {
+        app = std::make_unique<App>(
+            Json::parse(R"({"elements": [{"type": "input", "name": "office", "value": "4"}]})"));
+        std::string end = app->interp->command([&] {
+            app->text_vars.find(Json("office"))->get()->set("Room 4");
+            app->end_session();
+            EXPECT_EQ(folder.dir().read("answer.json"), R"({"office": "Room 4"})");
+        });
+        app->tcl({"after", 300, end});
+        app->run();
+    });
+    std::vector<std::string> tail(log.end() - 3, log.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"INFO:root:session end",
+                                              R"(INFO:root:{"office": "Room 4"})",
+                                              "INFO:root:mainloop finished"}));
+    EXPECT_EQ(app->interp->text({"wm", "protocol", ".", "WM_SAVE_YOURSELF"}), "");
+}
+
 // The window manager's close can arrive while the content is being laid out.
 TEST(Lifecycle, DestroyedWindowEndsTheLoopAndValuesStayReadable) {
     std::unique_ptr<App> app;
