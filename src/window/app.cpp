@@ -164,6 +164,9 @@ void App::end_session() {
     // Windows may end the process as soon as the session's query is answered, before the event
     // loop has ended: the answer is written now, and again at the run's normal end.
     write_answer_file();
+    // The query is a message sent to the window, handled while the event loop waits and no
+    // event of Tk's: an idle task ends the loop's wait, so that the loop sees its end.
+    tcl({"after", "idle", ""});
 }
 
 void App::update_status_label(std::string_view s) {

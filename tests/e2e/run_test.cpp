@@ -185,6 +185,36 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// Windows asks every window before the session ends: the dialog writes the answer at once and
+// ends as after a close.
+TEST_F(Run, SessionEndWritesTheAnswerAndEndsNormally) {
+    if (!support::on_windows_launcher()) {
+        GTEST_SKIP() << "the session's end reaches the program as a Windows message; under X it "
+                        "takes the X server with it (DisplayLost)";
+    }
+    dir_.write("user_context_data.json", R"({"title": "Session", "elements": [
+        {"type": "input", "name": "office", "value": "Room 4"}]})");
+    Program program = start();
+    ASSERT_TRUE(program.wait_for_log_line("INFO:root:canvas: "));
+    TempDir tool_dir;
+    // In the Wine prefix's system folder (tests/windows/wine-prefix).
+    Program tool(support::ProgramOptions{.working_dir = tool_dir.path(),
+                                         .display = server_->display(),
+                                         .program = "end_session.exe",
+                                         .args = {"Session"}});
+    EXPECT_EQ(tool.wait_exit(std::chrono::seconds(30)), 0) << tool.log_text();
+    EXPECT_EQ(program.wait_exit(), 0);
+    const std::string answer = R"({"office": "Room 4"})";
+    std::vector<std::string> lines = program.log_lines();
+    ASSERT_GE(lines.size(), 5u);
+    std::vector<std::string> tail(lines.end() - 5, lines.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"INFO:root:session end", "INFO:root:" + answer,
+                                              "INFO:root:mainloop finished", "INFO:root:" + answer,
+                                              "INFO:root:main finished"}))
+        << program.log_text();
+    EXPECT_EQ(dir_.read("answer.json"), answer);
+}
+
 // The X server going away under the open dialog (the user logs off): the log says so, the
 // answer file gets what the inputs held, and the exit status tells the agent.
 TEST(DisplayLost, TheAnswerHoldsTheTypedTextAndTheExitStatusTells) {
