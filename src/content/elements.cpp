@@ -21,14 +21,22 @@ void App::init_data_panel() {
     tcl({"pack", data_panel, "-side", "top", "-fill", "x", "-padx",
          tk::Obj::list({tk::Obj::integer(SPACE_LEFT), tk::Obj::integer(SPACE_LEFT)}), "-pady", 0});
     process_pending_events();
-    if (!interp->main_window_exists()) return;  // closed while it was laid out
+    if (is_closed()) return;  // closed while it was laid out
     logger::info("topframe: " + interp->text({"winfo", "height", topframe}) + ", " +
                  interp->text({"winfo", "width", topframe}));
 }
 
 void App::add_elements(const std::string& panel, const Json& elements, bool horizontal) {
     int index = 0;
-    for (const Json& element : elements) build_element(panel, element, index++, horizontal);
+    for (const Json& element : elements) {
+        if (index == GRID_SLOTS) {
+            logger::error("Unable to show elements beyond the first " + std::to_string(GRID_SLOTS) +
+                          " of a list, the toolkit's grid limit: " +
+                          std::to_string(elements.size() - GRID_SLOTS) + " left out");
+            return;
+        }
+        build_element(panel, element, index++, horizontal);
+    }
 }
 
 void App::build_element(const std::string& panel, const Json& element, int index, bool horizontal) {
@@ -48,6 +56,7 @@ void App::build_element(const std::string& panel, const Json& element, int index
     try {
         (this->*build)(panel, element, options, index, horizontal);
     } catch (const tk::Error& error) {
+        if (is_closed()) throw;
         // A value that the toolkit refused where no option check caught it: the element is
         // replaced by its failure label and the rest of the dialog is built.
         std::string message = "Unable to show element " + std::to_string(index);

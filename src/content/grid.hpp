@@ -4,6 +4,11 @@
 
 enum class Kind { text, button, image, separator, row, input, failure };
 
+// Tk's grid refuses a row or a column from 9999 on (its MAX_ELEMENT of 10000 slots less one).
+// An element's index is its row in the content panel and its row or column in a row frame, so a
+// list shows its first GRID_SLOTS elements.
+constexpr int GRID_SLOTS = 9999;
+
 struct GridPlace {
     int row;
     int column;

@@ -1,5 +1,8 @@
 #include "driver/run.hpp"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "driver/answer_file.hpp"
 #include "driver/description.hpp"
 #include "driver/log.hpp"
@@ -12,6 +15,9 @@ constexpr const char* DESCRIPTION_FILE = "user_context_data.json";
 
 // The exit status when the dialog could not be shown at all.
 constexpr int EXIT_NO_DIALOG = 1;
+// The exit status when the display went away under the open dialog (the user logged off, the
+// X server ended): the answer file holds what the inputs held then.
+constexpr int EXIT_DISPLAY_LOST = 3;
 
 Json load_description() {
     const std::string path = platform::join_path(platform::current_directory(), DESCRIPTION_FILE);
@@ -28,12 +34,30 @@ Json load_description() {
     return std::move(*description);
 }
 
+// Ends the process from inside the toolkit when the display is lost: with `app` still being
+// built, nobody has answered yet and the empty record is written.
+void end_on_lost_display(const std::unique_ptr<App>& app, const std::string& reason) {
+    logger::error("The display connection was lost", {reason});
+    // Called from the C code of Xlib: nothing may unwind through it.
+    try {
+        if (app) {
+            app->write_answer_file();
+        } else {
+            write_answer_record(AnswerRecord());
+        }
+    } catch (...) {
+    }
+    std::fflush(stdout);
+    std::_Exit(EXIT_DISPLAY_LOST);
+}
+
 }  // namespace
 
 int run_dialog() {
     logger::info("main");
     Json description = load_description();
     std::unique_ptr<App> app;
+    tk::on_display_lost([&app](const std::string& reason) { end_on_lost_display(app, reason); });
     try {
         app = std::make_unique<App>(std::move(description));
     } catch (const tk::Error& error) {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "driver/log.hpp"
+#include "tk/connection.hpp"
 
 namespace tk {
 
@@ -156,6 +157,13 @@ int run_command(ClientData data, Tcl_Interp* interp, int, Tcl_Obj* const[]) {
 
 // Tk calls this for errors raised from event handlers; it replaces Tk's error dialog.
 int background_error(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    // Idle tasks that Tk and ttk queued for the windows (a theme change's event to every widget)
+    // still run once the main window has been destroyed, and fail: that is the end of the
+    // window, not an error.
+    if (Tk_GetNumMainWindows() == 0) {
+        Tcl_ResetResult(interp);
+        return TCL_OK;
+    }
     std::string message = objc > 1 ? from_tcl_utf8(Tcl_GetString(objv[1])) : "";
     logger::error("Background error", {message});
     Tcl_ResetResult(interp);
@@ -196,6 +204,7 @@ Interp::Interp() {
         throw error;
     }
     Tk_CreateErrorHandler(Tk_Display(Tk_MainWindow(interp_)), -1, -1, -1, x_error, nullptr);
+    connection::watch();
     // On X11, `send` lets any client of the display run code in this process. Tk on Windows
     // has no `send`, which is why the command is deleted without asking for it by name.
     Tcl_DeleteCommand(interp_, "send");

@@ -74,6 +74,14 @@ class Word {
 using Words = std::vector<Word>;
 using Callback = std::function<void()>;
 
+// What ends the run when the connection to the display is lost (the X server went away: the
+// user logged off). It gets the reason and must end the process: the toolkit can't go on, and
+// Xlib ends the process as soon as the handler returns. It may read Tcl variables but must call
+// no toolkit command, since those would use the lost connection. One for the process, set at
+// any time; never called where there is no such connection (Windows).
+using DisplayLost = std::function<void(const std::string& reason)>;
+void on_display_lost(DisplayLost handler);
+
 // The interpreter with Tk loaded. One per process in the program; tests make them in turn.
 class Interp {
   public:

@@ -33,22 +33,45 @@ std::string add_scrollbar(App& app, const ScrollbarKind& kind) {
 
 }  // namespace
 
-App::App(Json description) : data(std::move(description)) {
+App::App(Json description) : data(std::move(description)), root(".") {
     row_images.clear();
     interp = std::make_unique<tk::Interp>();
-    root = ".";
     window_height = configured_size(data, "window_height", DEFAULT_WINDOW_HEIGHT);
     window_width = configured_size(data, "window_width", DEFAULT_WINDOW_WIDTH);
-    const Json& options = read_object(data, "options", Default::where_absent);
+    unless_closed([this] { build_window(read_object(data, "options", Default::where_absent)); });
+}
 
+void App::unless_closed(const std::function<void()>& steps) {
+    try {
+        steps();
+    } catch (const tk::Error&) {
+        // Once the main window is gone every toolkit call fails; that is no failure of the run.
+        if (!is_closed()) throw;
+    }
+}
+
+bool App::is_closed() const {
+    return !interp->main_window_exists();
+}
+
+void App::build_window(const Json& options) {
+    // Tk on Windows hands the session's end (WM_QUERYENDSESSION) to this protocol. Under X the
+    // session's end takes the X server with it; there a session manager's WM_SAVE_YOURSELF only
+    // asks for a checkpoint, which is no reason to end the dialog.
+    if (interp->text({"tk", "windowingsystem"}) == "win32") {
+        tcl({"wm", "protocol", root, "WM_SAVE_YOURSELF",
+             interp->command([this] { end_session(); })});
+    }
     tcl({"wm", "geometry", root,
          std::to_string(window_width) + "x" + std::to_string(window_height)});
     tcl({root, "configure", "-background", "white"});
     process_pending_events();
-    // The window is on screen from here on, and the user may close it at any time.
-    if (!interp->main_window_exists()) return;
+    // The window is on screen from here on, and the user may close it whenever events are
+    // processed: each such step is followed by a check that ends the construction there.
+    if (is_closed()) return;
 
     correct_vertical_position();
+    if (is_closed()) return;
     set_window_icon();
 
     tcl({"wm", "title", root, read_string(data, "title", Default::where_absent).value_or("VORQ")});
@@ -72,7 +95,10 @@ App::App(Json description) : data(std::move(description)) {
     tcl({"ttk::frame", topframe});
     tcl({canvas, "create", "window", 0, 0, "-window", topframe, "-anchor", "nw"});
     std::string on_resize = interp->command([this] {
-        tcl({canvas, "configure", "-scrollregion", tcl({canvas, "bbox", "all"})});
+        // Also called while a closed window's widgets are destroyed.
+        unless_closed([this] {
+            tcl({canvas, "configure", "-scrollregion", tcl({canvas, "bbox", "all"})});
+        });
     });
     tcl({"bind", topframe, "<Configure>", on_resize});
 
@@ -85,23 +111,25 @@ App::App(Json description) : data(std::move(description)) {
     tcl({"pack", status_label, "-in", canvas, "-side", "bottom", "-anchor", "w", "-padx", 20,
          "-ipady", 5});
     process_pending_events();
-    if (!interp->main_window_exists()) return;
+    if (is_closed()) return;
 
     apply_window_attributes(options);
 }
 
 void App::run() {
-    if (interp->main_window_exists()) {
+    unless_closed([this] {
+        if (is_closed() || quit_requested_) return;
         init_data_panel();
+        if (is_closed()) return;
         hide_scrollbar_if_not_required();
-    }
+    });
     while (!quit_requested_ && interp->main_window_exists()) interp->do_one_event();
     logger::info("mainloop finished");
 }
 
 void App::hide_scrollbar_if_not_required() {
     // The user may have closed the window while the content was laid out.
-    if (!interp->main_window_exists()) return;
+    if (is_closed()) return;
     auto size = [this](const std::string& widget, const char* which) {
         return interp->integer({"winfo", which, widget});
     };
@@ -113,6 +141,7 @@ void App::hide_scrollbar_if_not_required() {
         tcl({"pack", "forget", *vertical_scrollbar});
         logger::info("vertical_scrollbar forget");
         process_pending_events();
+        if (is_closed()) return;
     }
     if (horizontal_scrollbar && size(topframe, "width") < size(canvas, "width")) {
         tcl({"pack", "forget", *horizontal_scrollbar});
@@ -127,6 +156,17 @@ void App::quit() {
     logger::info("Quit called");
     process_pending_events();
     logger::info("quit from thread finished");
+}
+
+void App::end_session() {
+    logger::info("session end");
+    quit_requested_ = true;
+    // Windows may end the process as soon as the session's query is answered, before the event
+    // loop has ended: the answer is written now, and again at the run's normal end.
+    write_answer_file();
+    // The query is a message sent to the window, handled while the event loop waits and no
+    // event of Tk's: an idle task ends the loop's wait, so that the loop sees its end.
+    tcl({"after", "idle", ""});
 }
 
 void App::update_status_label(std::string_view s) {

@@ -4,6 +4,7 @@
 // write_answer_file in driver/answer_file.cpp.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,9 @@ class App {
 
     void run();
     void quit();
+    // The user's session ends (Windows logs off or shuts down): the answer is written at once
+    // and the event loop ends.
+    void end_session();
     void hide_scrollbar_if_not_required();
     void update_status_label(std::string_view s);
 
@@ -62,7 +66,13 @@ class App {
     // Runs one toolkit command (a shorthand for interp->call).
     tk::Obj tcl(const tk::Words& words) { return interp->call(words); }
     // Lets the toolkit handle every pending event and idle task.
-    void process_pending_events() { interp->update(); }
+    void process_pending_events() {
+        if (before_processing_events) before_processing_events(*this);
+        interp->update();
+    }
+    // Called before each processing of pending events, where a close can arrive: tests set it
+    // to close the window at that moment.
+    static inline std::function<void(App&)> before_processing_events;
 
   private:
     using Builder = void (App::*)(const std::string& panel, const Json& element,
@@ -103,6 +113,13 @@ class App {
                           std::string_view key, const Json& shown);
     // Whether Tk knows `colour`; an unknown one is logged under `key`.
     bool is_known_colour(const std::string& colour, std::string_view key);
+
+    // The construction's steps after the toolkit has started: the window shown, then filled.
+    void build_window(const Json& options);
+    // Runs `steps`, which end early once the window has been closed: a toolkit error after the
+    // close ends them too, and is no failure.
+    void unless_closed(const std::function<void()>& steps);
+    bool is_closed() const;
 
     // Vertical placement correction, window icon and window attributes.
     void correct_vertical_position();

@@ -1,6 +1,7 @@
 // A whole run of the built program: description or fallback, the window, its end through the
 // window manager, the answer file and the exit status.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -197,6 +198,73 @@ INSTANTIATE_TEST_SUITE_P(
         }
         return name;
     });
+
+// Windows asks every window before the session ends: the dialog writes the answer at once and
+// ends as after a close.
+TEST_F(Run, SessionEndWritesTheAnswerAndEndsNormally) {
+    if (!support::on_windows_launcher()) {
+        GTEST_SKIP() << "the session's end reaches the program as a Windows message; under X it "
+                        "takes the X server with it (DisplayLost)";
+    }
+    dir_.write("user_context_data.json", R"({"title": "Session", "elements": [
+        {"type": "input", "name": "office", "value": "Room 4"}]})");
+    Program program = start();
+    ASSERT_TRUE(program.wait_for_log_line("INFO:root:canvas: "));
+    TempDir tool_dir;
+    // In the Wine prefix's system folder (tests/windows/wine-prefix).
+    Program tool(support::ProgramOptions{.working_dir = tool_dir.path(),
+                                         .display = server_->display(),
+                                         .program = "end_session.exe",
+                                         .args = {"Session"}});
+    EXPECT_EQ(tool.wait_exit(std::chrono::seconds(30)), 0) << tool.log_text();
+    EXPECT_EQ(program.wait_exit(), 0);
+    const std::string answer = R"({"office": "Room 4"})";
+    std::vector<std::string> lines = program.log_lines();
+    ASSERT_GE(lines.size(), 5u);
+    std::vector<std::string> tail(lines.end() - 5, lines.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"INFO:root:session end", "INFO:root:" + answer,
+                                              "INFO:root:mainloop finished", "INFO:root:" + answer,
+                                              "INFO:root:main finished"}))
+        << program.log_text();
+    EXPECT_EQ(dir_.read("answer.json"), answer);
+}
+
+// The X server going away under the open dialog (the user logs off): the log says so, the
+// answer file gets what the inputs held, and the exit status tells the agent.
+TEST(DisplayLost, TheAnswerHoldsTheTypedTextAndTheExitStatusTells) {
+    if (support::on_windows_launcher()) {
+        GTEST_SKIP() << "Tk on Windows draws through the system: no display connection to lose";
+    }
+    support::XServer server(support::XServerOptions{.window_manager = true});
+    TempDir dir;
+    dir.write("user_context_data.json", R"({"elements": [
+        {"type": "input", "name": "office", "value": ""},
+        {"type": "button", "text": "Mark", "action": "mark", "button": "typed"}]})");
+    dir.write("answer.json", R"({"old": "answer"})");
+    Program program(
+        support::ProgramOptions{.working_dir = dir.path(), .display = server.display()});
+    ASSERT_TRUE(program.wait_for_log_line("INFO:root:canvas: "));
+    auto window = support::wait_for_window("VORQ", server.display());
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(support::xdotool({"windowactivate", "--sync", *window}, server.display()).ok());
+    // The button's line comes after the program has taken the typed keys.
+    for (const std::vector<std::string>& keys : std::vector<std::vector<std::string>>{
+             {"key", "Tab"}, {"type", "Room 4"}, {"key", "Tab", "space"}}) {
+        ASSERT_TRUE(support::xdotool(keys, server.display()).ok());
+    }
+    ASSERT_TRUE(program.wait_for_log_line("INFO:root:button typed clicked"));
+
+    ASSERT_EQ(::kill(server.server_pid(), SIGKILL), 0);
+    EXPECT_EQ(program.wait_exit(), 3) << program.error_text();
+    std::vector<std::string> lines = program.log_lines();
+    auto lost = std::find(lines.begin(), lines.end(), "ERROR:root:The display connection was lost");
+    ASSERT_NE(lost, lines.end()) << program.log_text();
+    ASSERT_NE(lost + 1, lines.end());
+    EXPECT_TRUE(lost[1].starts_with("  the connection to the X server " + server.display()))
+        << lost[1];
+    EXPECT_EQ(lines.back(), R"(INFO:root:{"office": "Room 4"})");
+    EXPECT_EQ(dir.read("answer.json"), R"({"office": "Room 4"})");
+}
 
 TEST(NoDisplay, ExitStatusTellsAndTheEmptyAnswerReplacesAnOldOne) {
     if (support::on_windows_launcher()) {

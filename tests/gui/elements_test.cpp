@@ -30,18 +30,6 @@ std::pair<BuiltDialog, std::vector<std::string>> build_list(const Json& elements
     return {std::move(dialog), std::move(children)};
 }
 
-// Runs the test in a folder of its own, where relative image paths and download files lie.
-class InFolder {
-  public:
-    InFolder() : previous_(fs::current_path()) { fs::current_path(dir_.path()); }
-    ~InFolder() { fs::current_path(previous_); }
-    const support::TempDir& dir() const { return dir_; }
-
-  private:
-    support::TempDir dir_;
-    fs::path previous_;
-};
-
 // ---- The grid place of every kind ----
 
 struct PlacementCase {
@@ -398,6 +386,60 @@ INSTANTIATE_TEST_SUITE_P(Levels, RowDepth,
                                          DepthCase{5000, 100,
                                                    "Unable to show a row nested deeper than 100 "
                                                    "levels"}));
+
+// ---- Lists beyond the toolkit's grid ----
+
+struct LongListCase {
+    int count;
+    bool in_a_row;  // texts side by side in one row frame, else separators one below the other
+    const char* error;
+};
+
+void PrintTo(const LongListCase& c, std::ostream* out) {
+    *out << c.count << (c.in_a_row ? " texts in a row" : " separators");
+}
+
+class LongList : public testing::TestWithParam<LongListCase> {};
+
+// Tk's grid takes rows and columns up to 9998: the elements beyond are left out, once logged,
+// and the dialog is built all the same.
+TEST_P(LongList, ShowsWhatTheGridTakes) {
+    const LongListCase& c = GetParam();
+    Json list = Json::array();
+    for (int i = 0; i < c.count; ++i) {
+        list.push_back(c.in_a_row ? Json{{"type", "text"}, {"text", "x"}}
+                                  : Json{{"type", "horizontal"}});
+    }
+    Json elements = Json::array({{{"type", "text"}, {"text", "first"}}});
+    if (c.in_a_row) {
+        elements.push_back({{"type", "horizontal_layout"}, {"elements", std::move(list)}});
+    } else {
+        elements = std::move(list);
+    }
+    auto [dialog, top] = build_list(elements);
+    std::vector<std::string> shown = c.in_a_row ? dialog.grid_children(top.at(1)) : top;
+    ASSERT_EQ(shown.size(), std::min(c.count, 9999));
+    EXPECT_EQ(dialog.grid_option(shown.back(), c.in_a_row ? "-column" : "-row"),
+              std::to_string(shown.size() - 1));
+    std::vector<std::string> expected;
+    if (*c.error) expected.push_back(std::string("ERROR:root:") + c.error);
+    std::vector<std::string> logged;
+    // Content this tall or wide is beyond X's 16-bit sizes too, which is logged on its own.
+    for (const std::string& line : errors(dialog)) {
+        if (line != "ERROR:root:X error") logged.push_back(line);
+    }
+    EXPECT_EQ(logged, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LongList,
+    testing::Values(LongListCase{9999, false, ""},
+                    LongListCase{10000, false,
+                                 "Unable to show elements beyond the first 9999 of a list, the "
+                                 "toolkit's grid limit: 1 left out"},
+                    LongListCase{10002, true,
+                                 "Unable to show elements beyond the first 9999 of a list, the "
+                                 "toolkit's grid limit: 3 left out"}));
 
 // ---- Inputs ----
 

@@ -4,13 +4,30 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "support/files.hpp"
 #include "window/app.hpp"
+
+// Runs the test in a folder of its own, where relative image paths, download files and the
+// answer file lie.
+class InFolder {
+  public:
+    InFolder() : previous_(std::filesystem::current_path()) {
+        std::filesystem::current_path(dir_.path());
+    }
+    ~InFolder() { std::filesystem::current_path(previous_); }
+    const support::TempDir& dir() const { return dir_; }
+
+  private:
+    support::TempDir dir_;
+    std::filesystem::path previous_;
+};
 
 // Runs `step`, returning what it logged, line by line.
 template <typename Step>

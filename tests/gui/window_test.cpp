@@ -301,6 +301,30 @@ TEST(Lifecycle, QuitLogsItsLinesThenTheLoopEnds) {
     EXPECT_TRUE(app->interp->main_window_exists());
 }
 
+// The session's end writes the answer before the handler returns, since Windows may end the
+// process then, and ends the loop. Only Tk on Windows hands it to the program, as the
+// WM_SAVE_YOURSELF protocol; under X that protocol is left to Tk.
+TEST(Lifecycle, SessionEndWritesTheAnswerAtOnceAndEndsTheLoop) {
+    InFolder folder;
+    std::unique_ptr<App> app;
+    std::vector<std::string> log = captured_log([&] {
+        app = std::make_unique<App>(
+            Json::parse(R"({"elements": [{"type": "input", "name": "office", "value": "4"}]})"));
+        std::string end = app->interp->command([&] {
+            app->text_vars.find(Json("office"))->get()->set("Room 4");
+            app->end_session();
+            EXPECT_EQ(folder.dir().read("answer.json"), R"({"office": "Room 4"})");
+        });
+        app->tcl({"after", 300, end});
+        app->run();
+    });
+    std::vector<std::string> tail(log.end() - 3, log.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"INFO:root:session end",
+                                              R"(INFO:root:{"office": "Room 4"})",
+                                              "INFO:root:mainloop finished"}));
+    EXPECT_EQ(app->interp->text({"wm", "protocol", ".", "WM_SAVE_YOURSELF"}), "");
+}
+
 // The window manager's close can arrive while the content is being laid out.
 TEST(Lifecycle, DestroyedWindowEndsTheLoopAndValuesStayReadable) {
     std::unique_ptr<App> app;
@@ -313,5 +337,80 @@ TEST(Lifecycle, DestroyedWindowEndsTheLoopAndValuesStayReadable) {
     EXPECT_FALSE(app->interp->main_window_exists());
     EXPECT_EQ(app->status_label_text->get(), "VORQ UI Dialog");
 }
+
+struct CloseCase {
+    const char* name;
+    const char* description;
+    bool at_idle;  // destroyed among the idle tasks of that processing, else just before it
+};
+
+void PrintTo(const CloseCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ClosedWhileBuilt : public testing::TestWithParam<CloseCase> {
+  protected:
+    void TearDown() override { App::before_processing_events = nullptr; }
+};
+
+// A close through the window manager destroys the main window while Tk processes events. At
+// each processing of the construction and the build in turn, the run ends as after any close.
+TEST_P(ClosedWhileBuilt, EveryMomentEndsTheRunNormally) {
+    const CloseCase& c = GetParam();
+    const Json description = Json::parse(c.description);
+    int steps = 0;
+    App::before_processing_events = [&](App&) { ++steps; };
+    build_dialog(description);
+    ASSERT_GT(steps, 3);
+
+    for (int close_at = 1; close_at <= steps; ++close_at) {
+        int step = 0;
+        App::before_processing_events = [&](App& app) {
+            if (++step != close_at) return;
+            if (c.at_idle) {
+                app.tcl({"after", "idle", tk::Obj::text_list({"destroy", "."})});
+            } else {
+                app.tcl({"destroy", "."});
+            }
+        };
+        std::unique_ptr<App> app;
+        std::vector<std::string> log = captured_log([&] {
+            try {
+                app = std::make_unique<App>(deep_copy(description));
+                app->run();
+            } catch (const std::exception& error) {
+                ADD_FAILURE() << "closed at step " << close_at << ": " << error.what();
+            }
+        });
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.back(), "INFO:root:mainloop finished") << "closed at step " << close_at;
+        for (std::size_t i = 0; i < log.size(); ++i) {
+            if (log[i].starts_with("ERROR:root:icon ")) continue;
+            EXPECT_FALSE(log[i].starts_with("ERROR"))
+                << "closed at step " << close_at << ": " << log[i]
+                << (i + 1 < log.size() ? "\n" + log[i + 1] : "");
+        }
+        if (app) {
+            EXPECT_FALSE(app->interp->main_window_exists()) << "closed at step " << close_at;
+        }
+    }
+}
+
+constexpr const char* SCROLLBARS_FIT =
+    R"({"options": {"v_scrollbar": true, "h_scrollbar": true}, "elements": [
+        {"type": "text", "text": "Hello"}, {"type": "input", "name": "office"}]})";
+// Taller than the test's screen: the vertical correction moves it and processes events.
+constexpr const char* OUT_OF_SCREEN =
+    R"({"window_height": 2000, "options": {"v_scrollbar": true, "h_scrollbar": true},
+        "elements": [{"type": "horizontal_layout", "elements": [{"type": "text", "text": "a"}]}]})";
+
+INSTANTIATE_TEST_SUITE_P(Moments, ClosedWhileBuilt,
+                         testing::Values(CloseCase{"scrollbars_fit", SCROLLBARS_FIT, false},
+                                         CloseCase{"scrollbars_fit_at_idle", SCROLLBARS_FIT, true},
+                                         CloseCase{"out_of_screen", OUT_OF_SCREEN, false},
+                                         CloseCase{"out_of_screen_at_idle", OUT_OF_SCREEN, true}),
+                         [](const testing::TestParamInfo<CloseCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

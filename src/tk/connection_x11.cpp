@@ -1,0 +1,46 @@
+#include <X11/Xlib.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "tk/connection.hpp"
+#include "tk/tk.hpp"
+
+namespace tk {
+
+namespace {
+
+DisplayLost& display_lost() {
+    static DisplayLost handler;
+    return handler;
+}
+
+// Xlib calls this when the connection to the X server fails, from deep inside Tk's event
+// handling, and ends the process once it returns. Nothing here may send a request: the reason
+// is made from errno and the display's name, which Xlib holds in memory.
+int connection_lost(Display* display) {
+    const int error = errno;
+    std::string reason = "the connection to the X server ";
+    reason += DisplayString(display);
+    reason += " broke";
+    // At the server's end of the stream errno still holds the last read's EAGAIN: no reason.
+    if (error != 0 && error != EAGAIN && error != EWOULDBLOCK) {
+        reason += ": ";
+        reason += std::strerror(error);
+    }
+    if (display_lost()) display_lost()(reason);
+    return 0;
+}
+
+}  // namespace
+
+void on_display_lost(DisplayLost handler) {
+    display_lost() = std::move(handler);
+}
+
+void connection::watch() {
+    XSetIOErrorHandler(connection_lost);
+}
+
+}  // namespace tk
