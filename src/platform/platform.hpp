@@ -43,9 +43,10 @@ std::optional<std::string> decode_system_text(std::string_view bytes, std::strin
 // Starts the system tool `program` with `arguments` (argv[0] being `program`), without a command
 // interpreter, and waits for it to end; its exit status is not examined. Returns false with
 // `error` set when it can't be started. Where the tool is taken from is the system's business:
-// on Windows the system directory, elsewhere PATH, where an empty element does not stand for
-// the current directory. Either way a program planted in the dialog's working folder, which
-// the agent fills, does not run in the tool's place.
+// on Windows the system directory, elsewhere PATH, of which only the absolute folders are
+// searched (an empty element does not stand for the current directory, nor does "."). Either way a
+// program planted in the dialog's working folder, which the agent fills, does not run in the tool's
+// place.
 bool run_and_wait(const std::string& program, const std::vector<std::string>& arguments,
                   std::string& error);
 
