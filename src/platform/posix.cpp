@@ -23,17 +23,13 @@ namespace platform {
 
 namespace {
 
-// Set up during static initialisation, before the program's first log line.
-const bool standard_streams_ready = [] {
-    // A standard stream that the starter left closed is opened onto /dev/null: its number
-    // would otherwise go to the next file or socket opened (the X connection, say), and the
-    // log lines into that. Each open takes the lowest free number, which is `fd`.
-    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) ::open("/dev/null", O_RDWR);
-    }
-    // A reader of the log that went away must not end the run before the answer is written:
-    // a write into the broken pipe fails with EPIPE instead, and its line is lost. The
-    // programs the dialog starts get the default action back.
+// A reader of the log that went away must not end the run before the answer is written: a
+// write into the broken pipe fails with EPIPE instead, and its line is lost. Tcl ignores
+// SIGPIPE too, but only from its start, after the first log lines; this is set during static
+// initialisation, before the program's first line. The programs the dialog starts get the
+// default action back. (A standard stream left closed is opened onto /dev/null by Tcl's
+// start, before the X connection could take its number.)
+const bool broken_pipe_ignored = [] {
     ::signal(SIGPIPE, SIG_IGN);
     return true;
 }();
@@ -339,7 +335,7 @@ bool run_and_wait(const std::string& program, const std::vector<std::string>& ar
     std::vector<std::string> words{program};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv = argument_vector(words);
-    // SIGPIPE is ignored in this process (standard_streams_ready); the tool gets the default
+    // SIGPIPE is ignored in this process (broken_pipe_ignored); the tool gets the default
     // back.
     posix_spawnattr_t attributes;
     ::posix_spawnattr_init(&attributes);
