@@ -33,7 +33,9 @@ std::optional<std::string> read_file(const std::string& path, std::string& error
 // one, never part of a text; whatever lay at `path` (a file, a symbolic link, a FIFO) is
 // replaced, never written through. `sync` also flushes the file, and the folder's entry, to
 // the disk before the call returns, so that a crash or power loss right after it leaves the
-// new text. On failure `path` is untouched, the new file removed and `error` set.
+// new text; an fsync that the file system does not support is no failure. On failure `error`
+// is set, and `path` is untouched, with the new file removed (except when the folder's flush
+// fails after the rename: the new text is in place, but may not survive a power loss).
 bool write_file(const std::string& path, std::string_view text, bool sync, std::string& error);
 
 // Decodes text in the system's default encoding (the locale's; the ANSI code page on Windows)
