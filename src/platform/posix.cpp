@@ -23,6 +23,17 @@ namespace platform {
 
 namespace {
 
+// A reader of the log that went away must not end the run before the answer is written: a
+// write into the broken pipe fails with EPIPE instead, and its line is lost. Tcl ignores
+// SIGPIPE too, but only from its start, after the first log lines; this is set during static
+// initialisation, before the program's first line. The programs the dialog starts get the
+// default action back. (A standard stream left closed is opened onto /dev/null by Tcl's
+// start, before the X connection could take its number.)
+const bool broken_pipe_ignored = [] {
+    ::signal(SIGPIPE, SIG_IGN);
+    return true;
+}();
+
 std::string reason(int error) {
     return std::strerror(error);
 }
@@ -81,6 +92,24 @@ struct FdCloser {
     }
 };
 
+// A name for a new file in the folder of `path`, hidden and unlikely to be taken: the
+// process id tells concurrent writers apart, `attempt` steps past a name already taken (one
+// that a process of the same id left behind when it ended before its rename).
+std::string temporary_sibling(const std::string& path, unsigned attempt) {
+    static unsigned writes = 0;
+    std::size_t slash = path.rfind('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return join_path(parent_directory(path), "." + name + "." + std::to_string(::getpid()) + "-" +
+                                                 std::to_string(writes++) + "-" +
+                                                 std::to_string(attempt) + ".tmp");
+}
+
+// fsync fails so on a file system or a file that has nothing to flush; that is no failure of
+// the write.
+bool cannot_sync(int failure) {
+    return failure == EINVAL || failure == ENOTSUP || failure == EOPNOTSUPP || failure == EROFS;
+}
+
 #ifdef __APPLE__
 constexpr const char* BROWSER_LAUNCHER = "open";
 #else
@@ -102,10 +131,11 @@ bool is_executable_file(const std::string& path) {
            ::access(path.c_str(), X_OK) == 0;
 }
 
-// Looks `name` up in the folders of PATH as the shell does, with one difference: an empty
-// element, which the shell takes for the current directory, is skipped. The dialog runs in a
-// folder that the agent fills, and only a PATH that names "." on purpose may run a program from
-// there. A name holding a slash is taken as it is. On failure `error` is an errno value.
+// Looks `name` up in the folders of PATH as the shell does, with one difference: only absolute
+// folders are searched. An empty element, which the shell takes for the current directory, and
+// a relative one (".", "bin") are skipped: they name the folder the dialog runs in, which the
+// agent fills, or folders below it. A name holding a slash is taken as it is. On failure
+// `error` is an errno value.
 std::optional<std::string> find_on_path(const std::string& name, int& error) {
     if (name.find('/') != std::string::npos) {
         if (is_executable_file(name)) return name;
@@ -118,7 +148,7 @@ std::optional<std::string> find_on_path(const std::string& name, int& error) {
     while (start <= folders.size()) {
         std::size_t end = folders.find(':', start);
         if (end == std::string::npos) end = folders.size();
-        if (end > start) {
+        if (end > start && folders[start] == '/') {
             std::string candidate = join_path(folders.substr(start, end - start), name);
             if (is_executable_file(candidate)) return candidate;
             if (::access(candidate.c_str(), F_OK) == 0) error = EACCES;
@@ -180,51 +210,84 @@ bool file_exists(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-std::optional<std::string> read_file(const std::string& path, std::string& error) {
-    FdCloser file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (file.fd < 0) {
-        error = reason(errno) + ": '" + path + "'";
+std::optional<std::string> read_file(const std::string& path, std::string& error,
+                                     std::size_t max_bytes) {
+    auto fail = [&](const std::string& why) {
+        error = why + ": '" + path + "'";
         return std::nullopt;
-    }
+    };
+    // Without O_NONBLOCK the open of a FIFO waits for a writer; the type is checked on the
+    // open file, so that nothing can be swapped in between.
+    FdCloser file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
+    if (file.fd < 0) return fail(reason(errno));
+    struct stat info {};
+    if (::fstat(file.fd, &info) != 0) return fail(reason(errno));
+    if (S_ISDIR(info.st_mode)) return fail(reason(EISDIR));
+    if (!S_ISREG(info.st_mode)) return fail("not a regular file");
+    const std::string too_large = "larger than " + std::to_string(max_bytes) + " bytes";
+    if (static_cast<std::uintmax_t>(info.st_size) > max_bytes) return fail(too_large);
+    ::fcntl(file.fd, F_SETFL, ::fcntl(file.fd, F_GETFL) & ~O_NONBLOCK);
     std::string content;
     char buffer[65536];
     for (;;) {
         ssize_t got = ::read(file.fd, buffer, sizeof buffer);
         if (got < 0) {
             if (errno == EINTR) continue;
-            error = reason(errno) + ": '" + path + "'";
-            return std::nullopt;
+            return fail(reason(errno));
         }
         if (got == 0) break;
+        // The file may have grown since fstat.
+        if (static_cast<std::size_t>(got) > max_bytes - content.size()) return fail(too_large);
         content.append(buffer, static_cast<std::size_t>(got));
     }
     return content;
 }
 
 bool write_file(const std::string& path, std::string_view text, bool sync, std::string& error) {
-    FdCloser file{::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
-    if (file.fd < 0) {
-        error = reason(errno) + ": '" + path + "'";
+    auto fail = [&](int failure, const std::string& name) {
+        error = reason(failure) + ": '" + name + "'";
         return false;
+    };
+    std::string temporary;
+    FdCloser file{-1};
+    for (unsigned attempt = 0; file.fd < 0; ++attempt) {
+        temporary = temporary_sibling(path, attempt);
+        file.fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (file.fd < 0 && (errno != EEXIST || attempt == 99)) return fail(errno, path);
+    }
+    // From here on a failure removes the new file and leaves `path` as it was.
+    auto discard = [&](int failure) {
+        if (file.fd >= 0) ::close(file.fd);
+        file.fd = -1;
+        ::unlink(temporary.c_str());
+        return fail(failure, path);
+    };
+    // A file that was there keeps its permissions, as when it was rewritten in place.
+    struct stat earlier {};
+    if (::lstat(path.c_str(), &earlier) == 0 && S_ISREG(earlier.st_mode)) {
+        ::fchmod(file.fd, earlier.st_mode & 0777);
     }
     while (!text.empty()) {
         ssize_t written = ::write(file.fd, text.data(), text.size());
         if (written < 0) {
             if (errno == EINTR) continue;
-            error = reason(errno) + ": '" + path + "'";
-            return false;
+            return discard(errno);
         }
         text.remove_prefix(static_cast<std::size_t>(written));
     }
-    if (sync && ::fsync(file.fd) != 0) {
-        error = reason(errno) + ": '" + path + "'";
-        return false;
-    }
+    if (sync && ::fsync(file.fd) != 0 && !cannot_sync(errno)) return discard(errno);
     int fd = file.fd;
     file.fd = -1;
-    if (::close(fd) != 0) {
-        error = reason(errno) + ": '" + path + "'";
-        return false;
+    if (::close(fd) != 0) return discard(errno);
+    // rename replaces a symbolic link or a FIFO itself, and fails onto a folder.
+    if (::rename(temporary.c_str(), path.c_str()) != 0) return discard(errno);
+    if (sync) {
+        // The new name is durable once the folder is on the disk too.
+        const std::string folder = parent_directory(path);
+        FdCloser directory{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+        if (directory.fd >= 0 && ::fsync(directory.fd) != 0 && !cannot_sync(errno)) {
+            return fail(errno, folder);
+        }
     }
     return true;
 }
@@ -272,7 +335,8 @@ bool run_and_wait(const std::string& program, const std::vector<std::string>& ar
     std::vector<std::string> words{program};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv = argument_vector(words);
-    // Tcl ignores SIGPIPE for itself; the tool gets the default back.
+    // SIGPIPE is ignored in this process (broken_pipe_ignored); the tool gets the default
+    // back.
     posix_spawnattr_t attributes;
     ::posix_spawnattr_init(&attributes);
     sigset_t pipe_signal;

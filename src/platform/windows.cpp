@@ -18,15 +18,13 @@ namespace platform {
 namespace {
 
 // The C runtime would write every log line's "\n" as "\r\n": the log is the same bytes on
-// every system. The program's first log line comes after static initialisation.
+// every system. The program's first log line comes after static initialisation. Without a
+// standard output (a program of the GUI subsystem started with none) stdout has no file
+// number, and its writes fail without harm: the log is lost, the run goes on.
 const bool binary_log = [] {
-    ::_setmode(::_fileno(stdout), _O_BINARY);
+    if (::_fileno(stdout) >= 0) ::_setmode(::_fileno(stdout), _O_BINARY);
     return true;
 }();
-
-std::string path_failure(const std::string& path) {
-    return reason(::GetLastError()) + ": '" + path + "'";
-}
 
 struct HandleCloser {
     HANDLE handle;
@@ -37,6 +35,15 @@ struct HandleCloser {
 
 bool is_separator(char c) {
     return c == '\\' || c == '/';
+}
+
+// A name for a new file in the folder of `path`, unlikely to be taken: the process id tells
+// concurrent writers apart, `attempt` steps past a name already taken (one that a process of
+// the same id left behind when it ended before its rename).
+std::wstring temporary_sibling(const std::wstring& path, unsigned attempt) {
+    static unsigned writes = 0;
+    return path + L"." + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+           std::to_wstring(writes++) + L"-" + std::to_wstring(attempt) + L".tmp";
 }
 
 // Reads a string that a system function fills, growing the buffer until it fits.
@@ -215,53 +222,87 @@ bool file_exists(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-std::optional<std::string> read_file(const std::string& path, std::string& error) {
+std::optional<std::string> read_file(const std::string& path, std::string& error,
+                                     std::size_t max_bytes) {
+    auto fail = [&](const std::string& why) {
+        error = why + ": '" + path + "'";
+        return std::nullopt;
+    };
     HandleCloser file{::CreateFileW(to_wide(path).c_str(), GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr)};
-    if (file.handle == INVALID_HANDLE_VALUE) {
-        error = path_failure(path);
-        return std::nullopt;
+    if (file.handle == INVALID_HANDLE_VALUE) return fail(reason(::GetLastError()));
+    // A pipe, the console or a device such as NUL is no disk file; a read from one may wait
+    // for ever. A volume opened by name is a disk handle without a file size.
+    LARGE_INTEGER size{};
+    if (::GetFileType(file.handle) != FILE_TYPE_DISK || !::GetFileSizeEx(file.handle, &size)) {
+        return fail("not a regular file");
     }
+    const std::string too_large = "larger than " + std::to_string(max_bytes) + " bytes";
+    if (static_cast<unsigned long long>(size.QuadPart) > max_bytes) return fail(too_large);
     std::string content;
     char buffer[65536];
     for (;;) {
         DWORD got = 0;
         if (!::ReadFile(file.handle, buffer, sizeof buffer, &got, nullptr)) {
-            error = path_failure(path);
-            return std::nullopt;
+            return fail(reason(::GetLastError()));
         }
         if (got == 0) break;
+        // The file may have grown since its size was read.
+        if (got > max_bytes - content.size()) return fail(too_large);
         content.append(buffer, got);
     }
     return content;
 }
 
 bool write_file(const std::string& path, std::string_view text, bool sync, std::string& error) {
-    HandleCloser file{::CreateFileW(to_wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)};
-    if (file.handle == INVALID_HANDLE_VALUE) {
-        error = path_failure(path);
+    auto fail = [&](DWORD failure) {
+        error = reason(failure) + ": '" + path + "'";
         return false;
+    };
+    const std::wstring target = to_wide(path);
+    std::wstring temporary;
+    HandleCloser file{INVALID_HANDLE_VALUE};
+    for (unsigned attempt = 0; file.handle == INVALID_HANDLE_VALUE; ++attempt) {
+        temporary = temporary_sibling(target, attempt);
+        file.handle = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        DWORD failure = ::GetLastError();
+        if (file.handle == INVALID_HANDLE_VALUE &&
+            (failure != ERROR_FILE_EXISTS || attempt == 99)) {
+            return fail(failure);
+        }
     }
+    // From here on a failure removes the new file and leaves `path` as it was.
+    auto discard = [&](DWORD failure) {
+        if (file.handle != INVALID_HANDLE_VALUE) ::CloseHandle(file.handle);
+        file.handle = INVALID_HANDLE_VALUE;
+        ::DeleteFileW(temporary.c_str());
+        return fail(failure);
+    };
     while (!text.empty()) {
         DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(text.size(), 1u << 30));
         DWORD written = 0;
         if (!::WriteFile(file.handle, text.data(), chunk, &written, nullptr)) {
-            error = path_failure(path);
-            return false;
+            return discard(::GetLastError());
         }
         text.remove_prefix(written);
     }
-    if (sync && !::FlushFileBuffers(file.handle)) {
-        error = path_failure(path);
-        return false;
-    }
+    if (sync && !::FlushFileBuffers(file.handle)) return discard(::GetLastError());
     HANDLE handle = file.handle;
     file.handle = INVALID_HANDLE_VALUE;
-    if (!::CloseHandle(handle)) {
-        error = path_failure(path);
-        return false;
+    if (!::CloseHandle(handle)) return discard(::GetLastError());
+    // A reader that has the old file open without sharing its deletion holds the rename off
+    // for a moment; a folder at `path` refuses it for good.
+    const DWORD move = MOVEFILE_REPLACE_EXISTING | (sync ? MOVEFILE_WRITE_THROUGH : 0);
+    for (int attempt = 0; !::MoveFileExW(temporary.c_str(), target.c_str(), move); ++attempt) {
+        DWORD failure = ::GetLastError();
+        DWORD attributes = ::GetFileAttributesW(target.c_str());
+        bool held = failure == ERROR_SHARING_VIOLATION ||
+                    (failure == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+                     !(attributes & FILE_ATTRIBUTE_DIRECTORY));
+        if (!held || attempt == 20) return discard(failure);
+        ::Sleep(50);
     }
     return true;
 }

@@ -130,9 +130,9 @@ TEST_F(ButtonPress, PlantedRebootToolInTheWorkingFolderDoesNotRun) {
                         "system folder (tests/windows/platform_check)";
     }
     support::write_fake(dir_.path(), "shutdown.exe", "#!/bin/sh\n: > planted-ran\n");
-    // An empty PATH element stands for the current folder in a shell's lookup.
+    // An empty PATH element and "." stand for the current folder in a shell's lookup.
     Program program = start(nlohmann::json::parse(R"([{"type": "button", "action": "reboot"}])"),
-                            {{"PATH", ":/usr/bin:/bin"}});
+                            {{"PATH", ":.:/usr/bin:/bin"}});
     press_next();
     ASSERT_TRUE(program.wait_for_log_line("ERROR:root:Unable to start the reboot tool"));
     EXPECT_TRUE(program.wait_for_log_line("  No such file or directory: 'shutdown.exe'"));

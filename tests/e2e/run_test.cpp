@@ -2,10 +2,13 @@
 // window manager, the answer file and the exit status.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "support/desktop.hpp"
 #include "support/files.hpp"
@@ -103,6 +106,118 @@ TEST_F(Run, UnwritableAnswerFileIsLoggedAndTheRunEndsNormally) {
               (std::vector<std::string>{"INFO:root:{}", "ERROR:root:Unable to write answer file",
                                         "INFO:root:main finished"}));
 }
+
+// Opening a FIFO waits for a writer and reading a device may never end: a description that
+// is no regular file is refused at once, with the line a missing one gets.
+TEST_F(Run, DescriptionThatIsNoRegularFileFallsBackAtOnce) {
+    if (support::on_windows_launcher()) {
+        GTEST_SKIP() << "a FIFO is a POSIX file; Windows' pipes and devices are checked by "
+                        "tests/windows/platform_check";
+    }
+    ASSERT_EQ(::mkfifo((dir_ / "user_context_data.json").c_str(), 0600), 0);
+    Program program = start();
+    const std::string path = (dir_ / "user_context_data.json").string();
+    EXPECT_TRUE(program.wait_for_log_line("ERROR:root:Unable to load user_context_data " + path));
+    EXPECT_TRUE(program.wait_for_log_line("  not a regular file: '" + path + "'"));
+    EXPECT_EQ(close_window(program, "VORQ"), 0);
+    EXPECT_EQ(dir_.read("answer.json"), "{}");
+}
+
+struct AnswerPlace {
+    const char* name;
+    // Puts something at answer.json in `dir` before the run.
+    void (*make)(const std::filesystem::path& dir);
+};
+void PrintTo(const AnswerPlace& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class AnswerReplaced : public Run, public testing::WithParamInterface<AnswerPlace> {};
+
+// The answer takes the name as a regular file of its own; nothing that lay there is written
+// through, and no other file is created or left behind.
+TEST_P(AnswerReplaced, WhateverLiesAtTheName) {
+    if (support::on_windows_launcher()) {
+        GTEST_SKIP() << "links, FIFOs and devices of the POSIX side; Windows' replace is checked "
+                        "by tests/windows/platform_check";
+    }
+    dir_.write("user_context_data.json", "{}");
+    dir_.write("target", "kept");
+    GetParam().make(dir_.path());
+    Program program = start();
+    EXPECT_EQ(close_window(program, "VORQ"), 0);
+    const std::filesystem::path answer = dir_ / "answer.json";
+    ASSERT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(answer)));
+    EXPECT_EQ(dir_.read("answer.json"), "{}");
+    EXPECT_EQ(dir_.read("target"), "kept");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"answer.json", "target", "user_context_data.json"}));
+    for (const std::string& line : program.log_lines()) {
+        if (line.rfind("ERROR:root:icon ", 0) == 0) continue;
+        EXPECT_EQ(line.rfind("ERROR", 0), std::string::npos) << line;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AnswerReplaced,
+    testing::Values(AnswerPlace{"link_to_a_file",
+                                [](const std::filesystem::path& dir) {
+                                    std::filesystem::create_symlink("target", dir / "answer.json");
+                                }},
+                    AnswerPlace{"dangling_link",
+                                [](const std::filesystem::path& dir) {
+                                    std::filesystem::create_symlink("created", dir / "answer.json");
+                                }},
+                    // Opening a FIFO for writing waits for a reader.
+                    AnswerPlace{"fifo",
+                                [](const std::filesystem::path& dir) {
+                                    ::mkfifo((dir / "answer.json").c_str(), 0600);
+                                }},
+                    // A device that takes the text but can't be flushed to a disk.
+                    AnswerPlace{"link_to_dev_null",
+                                [](const std::filesystem::path& dir) {
+                                    std::filesystem::create_symlink("/dev/null",
+                                                                    dir / "answer.json");
+                                }}),
+    [](const testing::TestParamInfo<AnswerPlace>& info) { return std::string(info.param.name); });
+
+// An agent that stopped reading the log (standard output closed, or a pipe whose reader is
+// gone) still gets its answer and a normal exit status.
+class UnreadLog : public Run,
+                  public testing::WithParamInterface<support::ProgramOptions::Output> {};
+
+TEST_P(UnreadLog, RunEndsNormallyWithTheAnswer) {
+    dir_.write("user_context_data.json", R"({"title": "Unread"})");
+    Program program(support::ProgramOptions{
+        .working_dir = dir_.path(), .display = server_->display(), .standard_output = GetParam()});
+    // No log line to wait for: the window's appearance tells that the run got that far.
+    ASSERT_TRUE(support::wait_for_window("Unread", server_->display()));
+    if (GetParam() == support::ProgramOptions::Output::closed && !support::on_windows_launcher()) {
+        // The free number 1 would go to the next file or socket that the program opens (the
+        // X connection), and the log lines into it.
+        std::error_code error;
+        EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(program.pid()) + "/fd/1",
+                                                error),
+                  "/dev/null");
+    }
+    program.wait_until_idle();
+    EXPECT_TRUE(support::wmctrl({"-c", "Unread"}, server_->display()).ok());
+    EXPECT_EQ(program.wait_exit(), 0) << program.error_text();
+    EXPECT_EQ(dir_.read("answer.json"), "{}");
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, UnreadLog,
+                         testing::Values(support::ProgramOptions::Output::closed,
+                                         support::ProgramOptions::Output::broken_pipe),
+                         [](const testing::TestParamInfo<support::ProgramOptions::Output>& info) {
+                             return info.param == support::ProgramOptions::Output::closed
+                                        ? "closed"
+                                        : "broken_pipe";
+                         });
 
 std::string texts(int count) {
     std::string elements;

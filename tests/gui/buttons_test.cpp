@@ -438,11 +438,13 @@ void PrintTo(const PathCase& c, std::ostream* out) {
 
 class RebootToolLookup : public Buttons, public testing::WithParamInterface<PathCase> {};
 
-// The dialog's folder is the agent's; a program planted there runs only when PATH names the
-// folder itself, never through an empty element.
-TEST_P(RebootToolLookup, EmptyPathElementIsNotTheCurrentFolder) {
+// The dialog's folder is the agent's; a program planted there or below runs only when PATH
+// names the folder by its absolute path, never through an empty or a relative element.
+TEST_P(RebootToolLookup, EmptyOrRelativePathElementIsNotTheCurrentFolder) {
     const PathCase& c = GetParam();
     support::write_fake(dir_.path(), "shutdown.exe", "#!/bin/sh\n: > planted-ran\n");
+    fs::create_directory(dir_ / "sub");
+    support::write_fake(dir_ / "sub", "shutdown.exe", "#!/bin/sh\n: > planted-ran\n");
     std::string path = c.path;
     if (auto at = path.find("{dir}"); at != std::string::npos) {
         path.replace(at, 5, dir_.path().string());
@@ -463,11 +465,13 @@ TEST_P(RebootToolLookup, EmptyPathElementIsNotTheCurrentFolder) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RebootToolLookup,
-                         testing::Values(PathCase{":/usr/bin:/bin", false},
-                                         PathCase{"/usr/bin::/bin", false},
-                                         PathCase{"/usr/bin:/bin:", false}, PathCase{"", false},
-                                         PathCase{"/usr/bin:.", true}, PathCase{"{dir}", true}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RebootToolLookup,
+    testing::Values(PathCase{":/usr/bin:/bin", false}, PathCase{"/usr/bin::/bin", false},
+                    PathCase{"/usr/bin:/bin:", false}, PathCase{"", false},
+                    PathCase{"/usr/bin:.", false}, PathCase{"./:/usr/bin", false},
+                    PathCase{"sub:/usr/bin", false}, PathCase{"/usr/bin:sub/", false},
+                    PathCase{"{dir}", true}, PathCase{"{dir}/sub", true}));
 
 TEST_F(Buttons, RebootToolThatCannotRunIsReported) {
     support::write_file(fakes_ / "shutdown.exe", "not a program");

@@ -101,6 +101,7 @@ class FileActions {
         else
             open(target, "/dev/null", O_WRONLY);
     }
+    void close(int fd) { check(posix_spawn_file_actions_addclose(&actions_, fd), "addclose"); }
     void change_dir(const std::filesystem::path& dir) {
         check(posix_spawn_file_actions_addchdir_np(&actions_, dir.c_str()), "addchdir");
     }
@@ -144,7 +145,11 @@ Process::Process(const SpawnOptions& options) {
 
     FileActions actions;
     actions.open(STDIN_FILENO, "/dev/null", O_RDONLY);
-    actions.redirect(options.stdout_fd, STDOUT_FILENO);
+    if (options.close_stdout) {
+        actions.close(STDOUT_FILENO);
+    } else {
+        actions.redirect(options.stdout_fd, STDOUT_FILENO);
+    }
     actions.redirect(options.stderr_fd, STDERR_FILENO);
     for (int fd : options.inherit_fds) actions.dup(fd, fd);
     if (!options.working_dir.empty()) actions.change_dir(options.working_dir);

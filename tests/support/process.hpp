@@ -41,6 +41,7 @@ struct SpawnOptions {
     std::filesystem::path working_dir;       // empty: the test's own
     std::map<std::string, std::string> env;  // set on top of the test's environment
     int stdout_fd = -1;                      // -1: /dev/null
+    bool close_stdout = false;               // no standard output at all: stdout_fd is unused
     int stderr_fd = -1;                      // -1: /dev/null
     std::vector<int> inherit_fds;            // kept open under the same number
     // Ends the child with SIGTERM when the test process dies, so that a crashed test leaves no

@@ -1,6 +1,7 @@
 #include "support/program.hpp"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -56,7 +57,24 @@ Process start(const ProgramOptions& options, const fs::path& logs) {
         }
     }
     for (const auto& [name, value] : options.env) spawn.env[name] = value;
-    const UniqueFd out = create_log(logs / "stdout");
+    UniqueFd out;
+    switch (options.standard_output) {
+        case ProgramOptions::Output::log_file:
+            out = create_log(logs / "stdout");
+            break;
+        case ProgramOptions::Output::closed:
+            spawn.close_stdout = true;
+            break;
+        case ProgramOptions::Output::broken_pipe: {
+            int ends[2];
+            if (::pipe2(ends, O_CLOEXEC) != 0) {
+                throw std::system_error(errno, std::generic_category(), "pipe");
+            }
+            ::close(ends[0]);
+            out = UniqueFd(ends[1]);
+            break;
+        }
+    }
     const UniqueFd err = create_log(logs / "stderr");
     spawn.stdout_fd = out.get();
     spawn.stderr_fd = err.get();
@@ -169,7 +187,8 @@ std::vector<std::string> Program::log_lines() const {
 }
 
 std::string Program::log_text() const {
-    return read_file(stdout_path());
+    // A run without a log file (ProgramOptions::standard_output) has an empty log.
+    return fs::exists(stdout_path()) ? read_file(stdout_path()) : "";
 }
 
 std::string Program::error_text() const {

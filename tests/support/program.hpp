@@ -37,6 +37,10 @@ struct ProgramOptions {
     // bundle) starts through the launcher; any other starts directly.
     std::filesystem::path program = program_under_test();
     std::vector<std::string> args;
+    // Where the standard output goes: a log file, which the log functions read; or, for a run
+    // whose log nobody reads, nowhere (closed) or a pipe whose read end is already closed.
+    enum class Output { log_file, closed, broken_pipe };
+    Output standard_output = Output::log_file;
 };
 
 // PATH with `dir` in front of the test's own.

@@ -7,11 +7,14 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/platform.hpp"
+#include "platform/windows_text.hpp"
 
 namespace {
 
@@ -68,6 +71,60 @@ void check_paths() {
     check_equal(platform::family(), "nt", "family");
 }
 
+// The names in the current folder, sorted, joined by "|".
+std::string names_in_folder() {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW found{};
+    HANDLE search = ::FindFirstFileW(L"*", &found);
+    if (search == INVALID_HANDLE_VALUE) return {};
+    do {
+        std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..") names.push_back(platform::to_utf8(name));
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    std::sort(names.begin(), names.end());
+    std::string joined;
+    for (const std::string& name : names) joined += (joined.empty() ? "" : "|") + name;
+    return joined;
+}
+
+// Only disk files are read: a pipe or a device fails at once, without a read that would wait.
+// A write replaces the file as a whole and leaves no other file behind. `regular` holds "x".
+void check_special_files(const std::string& regular) {
+    std::string error;
+    check(!platform::read_file("NUL", error), "reading the NUL device fails");
+    check_equal(error, "not a regular file: 'NUL'", "NUL");
+    // A pipe whose server never writes: a read from it would wait for ever.
+    const wchar_t* pipe_name = L"\\\\.\\pipe\\platform_check";
+    HANDLE server = ::CreateNamedPipeW(pipe_name, PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1, 4096, 4096,
+                                       0, nullptr);
+    check(server != INVALID_HANDLE_VALUE, "create a named pipe");
+    check(!platform::read_file("\\\\.\\pipe\\platform_check", error), "reading a named pipe fails");
+    check(error.starts_with("not a regular file: "), "named pipe: " + error);
+    ::CloseHandle(server);
+
+    check(!platform::read_file(regular, error, 0), "a file beyond the size limit");
+    check_equal(error, "larger than 0 bytes: '" + regular + "'", "size limit");
+    check_equal(platform::read_file(regular, error, 1).value_or("<none>"), "x", "at the limit");
+
+    // A reader that has the file open holds the replace off; the write waits a moment for it
+    // and leaves no half text either way.
+    HANDLE reader = ::CreateFileW(platform::to_wide(regular).c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    check(reader != INVALID_HANDLE_VALUE, "open a reader");
+    std::thread closer([reader] {
+        ::Sleep(100);
+        ::CloseHandle(reader);
+    });
+    bool replaced = platform::write_file(regular, "{\"new\": 1}", true, error);
+    closer.join();
+    check(replaced, "replace once a reader has closed the file: " + error);
+    check_equal(platform::read_file(regular, error).value_or("<none>"), "{\"new\": 1}",
+                "the new text");
+    check_equal(names_in_folder(), "answer.json|" + regular, "no file left behind");
+}
+
 void check_files() {
     const std::string folder = "d\xC3\xA9j\xC3\xA0 \xE6\x97\xA5\xE6\x9C\xAC";  // "déjà 日本"
     ::CreateDirectoryW(L"d\u00e9j\u00e0 \u65e5\u672c", nullptr);
@@ -91,6 +148,9 @@ void check_files() {
     check(error.find("'missing.json'") != std::string::npos, "error names the file: " + error);
     ::CreateDirectoryW(L"answer.json", nullptr);
     check(!platform::write_file("answer.json", "{}", true, error), "writing onto a folder fails");
+    check(error.find("'answer.json'") != std::string::npos, "error names the file: " + error);
+    check_equal(names_in_folder(), "answer.json|" + name, "a failed write leaves no file");
+    check_special_files(name);
     ::SetCurrentDirectoryW(L"..");
 
     const std::string self = platform::executable_path();
