@@ -22,9 +22,18 @@ std::string join_path(std::string_view directory, std::string_view name);
 std::string parent_directory(std::string_view path);
 bool file_exists(const std::string& path);
 
-// Reads a whole file; on failure returns nothing and sets `error` to the system's reason.
-std::optional<std::string> read_file(const std::string& path, std::string& error);
-// Creates or truncates `path` and writes `text`; `sync` also flushes it to the disk.
+// Reads a whole regular file. Anything else (a FIFO, a device, a folder) fails at once,
+// without blocking and without reading from it, as does a file of more than `max_bytes`
+// bytes. On failure returns nothing and sets `error` to the reason followed by the quoted
+// path: the system's reason, "not a regular file" or "larger than N bytes".
+std::optional<std::string> read_file(const std::string& path, std::string& error,
+                                     std::size_t max_bytes = SIZE_MAX);
+// Replaces `path` with a file holding `text`, atomically: the text goes to a new file in the
+// same folder, which then takes the name in one step. A reader sees the old file or the new
+// one, never part of a text; whatever lay at `path` (a file, a symbolic link, a FIFO) is
+// replaced, never written through. `sync` also flushes the file, and the folder's entry, to
+// the disk before the call returns, so that a crash or power loss right after it leaves the
+// new text. On failure `path` is untouched, the new file removed and `error` set.
 bool write_file(const std::string& path, std::string_view text, bool sync, std::string& error);
 
 // Decodes text in the system's default encoding (the locale's; the ANSI code page on Windows)

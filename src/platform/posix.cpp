@@ -180,22 +180,34 @@ bool file_exists(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-std::optional<std::string> read_file(const std::string& path, std::string& error) {
-    FdCloser file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (file.fd < 0) {
-        error = reason(errno) + ": '" + path + "'";
+std::optional<std::string> read_file(const std::string& path, std::string& error,
+                                     std::size_t max_bytes) {
+    auto fail = [&](const std::string& why) {
+        error = why + ": '" + path + "'";
         return std::nullopt;
-    }
+    };
+    // Without O_NONBLOCK the open of a FIFO waits for a writer; the type is checked on the
+    // open file, so that nothing can be swapped in between.
+    FdCloser file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
+    if (file.fd < 0) return fail(reason(errno));
+    struct stat info {};
+    if (::fstat(file.fd, &info) != 0) return fail(reason(errno));
+    if (S_ISDIR(info.st_mode)) return fail(reason(EISDIR));
+    if (!S_ISREG(info.st_mode)) return fail("not a regular file");
+    const std::string too_large = "larger than " + std::to_string(max_bytes) + " bytes";
+    if (static_cast<std::uintmax_t>(info.st_size) > max_bytes) return fail(too_large);
+    ::fcntl(file.fd, F_SETFL, ::fcntl(file.fd, F_GETFL) & ~O_NONBLOCK);
     std::string content;
     char buffer[65536];
     for (;;) {
         ssize_t got = ::read(file.fd, buffer, sizeof buffer);
         if (got < 0) {
             if (errno == EINTR) continue;
-            error = reason(errno) + ": '" + path + "'";
-            return std::nullopt;
+            return fail(reason(errno));
         }
         if (got == 0) break;
+        // The file may have grown since fstat.
+        if (static_cast<std::size_t>(got) > max_bytes - content.size()) return fail(too_large);
         content.append(buffer, static_cast<std::size_t>(got));
     }
     return content;

@@ -215,23 +215,34 @@ bool file_exists(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-std::optional<std::string> read_file(const std::string& path, std::string& error) {
+std::optional<std::string> read_file(const std::string& path, std::string& error,
+                                     std::size_t max_bytes) {
+    auto fail = [&](const std::string& why) {
+        error = why + ": '" + path + "'";
+        return std::nullopt;
+    };
     HandleCloser file{::CreateFileW(to_wide(path).c_str(), GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr)};
-    if (file.handle == INVALID_HANDLE_VALUE) {
-        error = path_failure(path);
-        return std::nullopt;
+    if (file.handle == INVALID_HANDLE_VALUE) return fail(reason(::GetLastError()));
+    // A pipe, the console or a device such as NUL is no disk file; a read from one may wait
+    // for ever. A volume opened by name is a disk handle without a file size.
+    LARGE_INTEGER size{};
+    if (::GetFileType(file.handle) != FILE_TYPE_DISK || !::GetFileSizeEx(file.handle, &size)) {
+        return fail("not a regular file");
     }
+    const std::string too_large = "larger than " + std::to_string(max_bytes) + " bytes";
+    if (static_cast<unsigned long long>(size.QuadPart) > max_bytes) return fail(too_large);
     std::string content;
     char buffer[65536];
     for (;;) {
         DWORD got = 0;
         if (!::ReadFile(file.handle, buffer, sizeof buffer, &got, nullptr)) {
-            error = path_failure(path);
-            return std::nullopt;
+            return fail(reason(::GetLastError()));
         }
         if (got == 0) break;
+        // The file may have grown since its size was read.
+        if (got > max_bytes - content.size()) return fail(too_large);
         content.append(buffer, got);
     }
     return content;
