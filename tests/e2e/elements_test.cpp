@@ -14,6 +14,7 @@
 #include "support/desktop.hpp"
 #include "support/files.hpp"
 #include "support/http_server.hpp"
+#include "support/pictures.hpp"
 #include "support/program.hpp"
 #include "support/wait.hpp"
 #include "support/x_server.hpp"
@@ -25,68 +26,14 @@ using support::HttpResponse;
 using support::Program;
 using support::TempDir;
 
-using Rgb = std::array<unsigned char, 3>;
+using support::Rgb;
+using support::solid_png;
 
 // Colours that nothing else on the screen shows.
 constexpr Rgb RED = {201, 17, 93};
 constexpr Rgb BLUE = {17, 93, 201};
 constexpr Rgb GREEN = {93, 201, 17};
 constexpr Rgb YELLOW = {250, 200, 10};
-
-void put32(std::string& out, std::uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>(value >> shift);
-}
-
-std::uint32_t crc32(std::string_view bytes) {
-    std::uint32_t crc = 0xFFFFFFFF;
-    for (unsigned char byte : bytes) {
-        crc ^= byte;
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
-    }
-    return ~crc;
-}
-
-std::string png_chunk(std::string_view type, std::string_view data) {
-    std::string chunk;
-    put32(chunk, static_cast<std::uint32_t>(data.size()));
-    std::string body = std::string(type) + std::string(data);
-    chunk += body;
-    put32(chunk, crc32(body));
-    return chunk;
-}
-
-// A PNG of one colour, its pixels in stored (uncompressed) deflate blocks.
-std::string solid_png(std::uint32_t width, std::uint32_t height, Rgb colour) {
-    std::string rows;
-    for (std::uint32_t y = 0; y < height; ++y) {
-        rows += '\0';  // no filter
-        for (std::uint32_t x = 0; x < width; ++x) rows.append(colour.begin(), colour.end());
-    }
-    std::string zlib = "\x78\x01";
-    for (std::size_t at = 0; at < rows.size();) {
-        const std::size_t count = std::min<std::size_t>(65535, rows.size() - at);
-        const bool last = at + count == rows.size();
-        zlib += static_cast<char>(last ? 1 : 0);
-        for (std::size_t length : {count, ~count}) {
-            zlib += static_cast<char>(length & 0xFF);
-            zlib += static_cast<char>((length >> 8) & 0xFF);
-        }
-        zlib.append(rows, at, count);
-        at += count;
-    }
-    std::uint32_t a = 1, b = 0;
-    for (unsigned char byte : rows) {
-        a = (a + byte) % 65521;
-        b = (b + a) % 65521;
-    }
-    put32(zlib, (b << 16) | a);
-    std::string header;
-    put32(header, width);
-    put32(header, height);
-    header += std::string("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB, not interlaced
-    return std::string("\x89PNG\r\n\x1a\n", 8) + png_chunk("IHDR", header) +
-           png_chunk("IDAT", zlib) + png_chunk("IEND", "");
-}
 
 HttpResponse picture_response(std::string body) {
     return {.status = 200, .headers = {{"Content-Type", "image/png"}}, .body = std::move(body)};
