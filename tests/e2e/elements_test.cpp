@@ -179,6 +179,84 @@ TEST_F(Elements, DownloadsAndFilesShowTheirPicturesOrFail) {
     EXPECT_EQ(dir_.read("answer.json"), "{}");
 }
 
+// Pictures that declare more pixels than the limits, downloaded and from a file, get their
+// failure labels before Tk reads them (a 29-byte GIF of 30000x30000 pixels crashed it), with
+// the download file written all the same. Bodies beyond the download limit, announced or
+// chunked, leave the download file alone, and an address without a scheme reaches no server.
+TEST_F(Elements, PicturesAndDownloadsBeyondTheLimitsAreRefused) {
+    constexpr std::size_t LIMIT = 32 << 20;
+    const std::string huge_gif(
+        "GIF89a\x30\x75\x30\x75\0\0\0,\0\0\0\0\x30\x75\x30\x75\0\x02\x02\x44\x01\0;", 29);
+    const std::string huge_png = support::png_header(40000, 40000);
+    const std::string green = support::solid_gif(20, 10, 20, 10, GREEN);
+    http_.serve("/huge.gif", picture_response(huge_gif));
+    http_.serve("/huge.png", picture_response(huge_png));
+    http_.serve("/long", picture_response(solid_png(4, 4, RED) + std::string(LIMIT, '\0')));
+    std::ostringstream chunk_size;
+    chunk_size << std::hex << LIMIT + 1;
+    http_.serve("/chunked", {.status = 200,
+                             .headers = {{"Transfer-Encoding", "chunked"}},
+                             .body = chunk_size.str() + "\r\n" + std::string(LIMIT + 1, 'x') +
+                                     "\r\n0\r\n\r\n"});
+    http_.serve("/green.gif", picture_response(green));
+    dir_.write("huge.gif", huge_gif);
+    dir_.write("url2", "from an earlier run");
+    const std::string without_scheme = "127.0.0.1:" + std::to_string(http_.port()) + "/green.gif";
+    Program program = start(
+        R"({"elements": [)" + image("url", http_.url("/huge.gif")) + ", " +
+        image("url", http_.url("/huge.png")) + ", " + image("url", http_.url("/long")) + ", " +
+        image("url", http_.url("/chunked")) + ", " + image("url", http_.url("/green.gif")) + ", " +
+        image("url", without_scheme) + ", " + image("file", "huge.gif") + "]}");
+    ASSERT_TRUE(program.wait_for_log_line("INFO:root:canvas: "));
+    EXPECT_EQ(wait_for_pixels({{GREEN, 20 * 10}, {RED, 0}}),
+              (std::map<Rgb, int>{{GREEN, 20 * 10}, {RED, 0}}));
+    EXPECT_EQ(close_window(program), 0);
+
+    const std::string beyond =
+        " pixels, beyond the limit of 16384 pixels a side and 16777216 pixels in all";
+    const std::string too_long =
+        "  the response is larger than 33554432 bytes, the most that a download may take";
+    EXPECT_EQ(error_lines(program), (std::vector<std::string>{
+                                        "ERROR:root:Unable to show image url0",
+                                        "  30000x30000" + beyond,
+                                        "ERROR:root:Unable to show image url1",
+                                        "  40000x40000" + beyond,
+                                        "ERROR:root:Unable to load image " + http_.url("/long"),
+                                        too_long,
+                                        "ERROR:root:Unable to load image " + http_.url("/chunked"),
+                                        too_long,
+                                        "ERROR:root:Invalid url \"" + without_scheme +
+                                            "\": expected an http or https address",
+                                        "ERROR:root:Unable to show image huge.gif",
+                                        "  30000x30000" + beyond,
+                                    }));
+    EXPECT_EQ(http_.requests(), (std::vector<std::string>{"/huge.gif", "/huge.png", "/long",
+                                                          "/chunked", "/green.gif"}));
+    EXPECT_EQ(dir_.read("url0"), huge_gif);
+    EXPECT_EQ(dir_.read("url1"), huge_png);
+    EXPECT_EQ(dir_.read("url2"), "from an earlier run");
+    EXPECT_FALSE(dir_.exists("url3"));
+    EXPECT_EQ(dir_.read("url4"), green);
+    EXPECT_FALSE(dir_.exists("url5"));
+}
+
+// The download file is replaced, also when a symbolic link stands at its name: the link's
+// target keeps its bytes.
+TEST_F(Elements, ASymbolicLinkAtTheDownloadFileIsReplacedNotFollowed) {
+    const std::string green = support::solid_gif(12, 10, 12, 10, GREEN);
+    http_.serve("/green.gif", picture_response(green));
+    const std::filesystem::path target = dir_.write("kept", "not to be written");
+    std::filesystem::create_symlink(target, dir_ / "url0");
+    Program program = start(R"({"elements": [)" + image("url", http_.url("/green.gif")) + "]}");
+    ASSERT_TRUE(program.wait_for_log_line("INFO:root:canvas: "));
+    EXPECT_EQ(wait_for_pixels({{GREEN, 12 * 10}}), (std::map<Rgb, int>{{GREEN, 12 * 10}}));
+    EXPECT_EQ(close_window(program), 0);
+    EXPECT_TRUE(error_lines(program).empty());
+    EXPECT_FALSE(std::filesystem::is_symlink(dir_ / "url0"));
+    EXPECT_EQ(dir_.read("url0"), green);
+    EXPECT_EQ(dir_.read("kept"), "not to be written");
+}
+
 // Redirections, relative ones among them, are followed ten times and no more.
 TEST_F(Elements, TenRedirectionsAreFollowedAndAnEleventhFails) {
     const std::string red = solid_png(12, 8, RED);
