@@ -52,6 +52,24 @@ std::optional<PictureHeader> header_to_show(std::string_view bytes, const std::s
     return header;
 }
 
+// A new photo image of the picture in `bytes`, which `header` describes, with `bytes` released
+// once Tk has a copy; throws tk::Error when Tk can't read it. The bytes go in through `put`: a
+// photo keeps its -data for as long as it lives. The format is the one that the header names,
+// since Tk would also take base64 text for PNG and GIF data, which no header reader measured.
+std::string create_photo(tk::Interp& interp, std::optional<std::string>& bytes,
+                         const PictureHeader& header) {
+    tk::Obj data = tk::Obj::bytes(*bytes);
+    bytes.reset();
+    std::string picture = interp.text({"image", "create", "photo"});
+    try {
+        interp.call({picture, "put", data, "-format", header.format});
+    } catch (const tk::Error&) {
+        interp.call({"image", "delete", picture});
+        throw;
+    }
+    return picture;
+}
+
 }  // namespace
 
 void App::build_image(const std::string& panel, const Json& element, const Json&, int index,
@@ -84,12 +102,7 @@ void App::build_image(const std::string& panel, const Json& element, const Json&
             bytes ? header_to_show(*bytes, *failure) : std::nullopt;
         if (header) {
             try {
-                // The format is the one that the header names: Tk would also take base64 text
-                // for PNG and GIF data, which the header reader has not measured.
-                tk::Obj data = tk::Obj::bytes(*bytes);
-                bytes.reset();
-                std::string picture = interp->text(
-                    {"image", "create", "photo", "-format", header->format, "-data", data});
+                std::string picture = create_photo(*interp, bytes, *header);
                 std::string label = interp->child_path(panel);
                 tcl({"ttk::label", label, "-image", picture});
                 place(label, Kind::image, index, horizontal);
