@@ -375,7 +375,12 @@ if {{$top ne {{}}}} {{
             failure = "No image source found"
         if source:
             label = self.child(panel)
-            self.emit(f"set picture [image create photo -file {word(source)}]")
+            # The bytes are read first and handed to the photo, as the program does.
+            self.emit(f"set f [open {word(source)} rb]")
+            self.emit("set data [read $f]")
+            self.emit("close $f")
+            self.emit("set picture [image create photo]")
+            self.emit("$picture put $data -format png")
             self.emit("ttk::label", label, "-image $picture")
             self.place(label, "image", index, horizontal)
         if failure:

@@ -2,11 +2,11 @@
 #include <curl/curl.h>
 #include <dlfcn.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "platform/platform.hpp"
 
@@ -76,61 +76,29 @@ const Curl* load_curl(std::string& error) {
     return curl ? &*curl : nullptr;
 }
 
-std::string system_error(const std::string& path) {
-    return std::string(std::strerror(errno)) + ": '" + path + "'";
-}
-
-// The download file, opened when the body's first bytes arrive: a request that fails before
-// that leaves a file of an earlier run untouched.
-class Target {
-  public:
-    explicit Target(const std::string& path) : path_(path) {}
-    Target(const Target&) = delete;
-    Target& operator=(const Target&) = delete;
-    ~Target() {
-        if (file_) std::fclose(file_);
-    }
-
-    bool write(const char* data, std::size_t count) {
-        if (!open()) return false;
-        if (std::fwrite(data, 1, count, file_) == count) return true;
-        error_ = system_error(path_);
-        return false;
-    }
-
-    // Creates the file also for an empty body, then closes it.
-    bool finish() {
-        if (!open()) return false;
-        std::FILE* file = file_;
-        file_ = nullptr;
-        if (std::fclose(file) == 0) return true;
-        error_ = system_error(path_);
-        return false;
-    }
-
-    const std::string& error() const { return error_; }
-
-  private:
-    bool open() {
-        if (file_) return true;
-        file_ = std::fopen(path_.c_str(), "wb");
-        if (!file_) error_ = system_error(path_);
-        return file_ != nullptr;
-    }
-
-    const std::string& path_;
-    std::FILE* file_ = nullptr;
-    std::string error_;
+// The response body, kept in memory up to its limit.
+struct Body {
+    std::size_t max_bytes;
+    std::string bytes;
+    bool too_large = false;
 };
 
+// libcurl checks an announced length against CURLOPT_MAXFILESIZE_LARGE; a body without one
+// (chunked, or ended by the connection's end) is counted here.
 std::size_t write_body(char* data, std::size_t, std::size_t count, void* target) {
-    return static_cast<Target*>(target)->write(data, count) ? count : 0;
+    Body& body = *static_cast<Body*>(target);
+    if (count > body.max_bytes - body.bytes.size()) {
+        body.too_large = true;
+        return 0;
+    }
+    body.bytes.append(data, count);
+    return count;
 }
 
 using Handle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
 
 // Every option of the transfer; the first one that libcurl refuses.
-CURLcode set_options(const Curl& api, CURL* curl, const std::string& address, Target& target,
+CURLcode set_options(const Curl& api, CURL* curl, const std::string& address, Body& body,
                      char* error_text) {
     const auto set = api.setopt;
     const CURLcode results[] = {
@@ -140,8 +108,10 @@ CURLcode set_options(const Curl& api, CURL* curl, const std::string& address, Ta
         set(curl, CURLOPT_REDIR_PROTOCOLS_STR, PROTOCOLS),
         set(curl, CURLOPT_FOLLOWLOCATION, 1L),
         set(curl, CURLOPT_MAXREDIRS, MOST_REDIRECTIONS),
-        // An error status fails before its body would reach the download file.
+        // An error status fails, whatever its body.
         set(curl, CURLOPT_FAILONERROR, 1L),
+        set(curl, CURLOPT_MAXFILESIZE_LARGE,
+            static_cast<curl_off_t>(std::min<std::size_t>(body.max_bytes, INT64_MAX))),
         set(curl, CURLOPT_CONNECTTIMEOUT, CONNECT_LIMIT_SECONDS),
         set(curl, CURLOPT_LOW_SPEED_LIMIT, STALL_BYTES_PER_SECOND),
         set(curl, CURLOPT_LOW_SPEED_TIME, STALL_LIMIT_SECONDS),
@@ -150,7 +120,7 @@ CURLcode set_options(const Curl& api, CURL* curl, const std::string& address, Ta
         set(curl, CURLOPT_NOSIGNAL, 1L),
         set(curl, CURLOPT_USERAGENT, USER_AGENT),
         set(curl, CURLOPT_WRITEFUNCTION, write_body),
-        set(curl, CURLOPT_WRITEDATA, &target),
+        set(curl, CURLOPT_WRITEDATA, &body),
     };
     for (CURLcode result : results) {
         if (result != CURLE_OK) return result;
@@ -165,38 +135,39 @@ std::string transfer_error(const Curl& api, CURLcode code, const char* error_tex
 
 }  // namespace
 
-bool download(const std::string& address, const std::string& file, std::string& error) {
+std::optional<std::string> download(const std::string& address, std::size_t max_bytes,
+                                    std::string& error) {
     // libcurl takes the address as a C string and would fetch what stands before a NUL.
     if (address.find('\0') != std::string::npos) {
         error = "the address holds a NUL character";
-        return false;
+        return std::nullopt;
     }
     const Curl* api = load_curl(error);
-    if (api == nullptr) return false;
+    if (api == nullptr) return std::nullopt;
     Handle curl(api->init(), api->cleanup);
     if (!curl) {
         error = "libcurl could not start a transfer";
-        return false;
+        return std::nullopt;
     }
-    Target target(file);
+    Body body{max_bytes, {}, false};
     char error_text[CURL_ERROR_SIZE] = "";
-    CURLcode code = set_options(*api, curl.get(), address, target, error_text);
+    CURLcode code = set_options(*api, curl.get(), address, body, error_text);
     if (code == CURLE_OK) code = api->perform(curl.get());
+    if (body.too_large || code == CURLE_FILESIZE_EXCEEDED) {
+        error = download_too_large(max_bytes);
+        return std::nullopt;
+    }
     if (code != CURLE_OK) {
-        error = target.error().empty() ? transfer_error(*api, code, error_text) : target.error();
-        return false;
+        error = transfer_error(*api, code, error_text);
+        return std::nullopt;
     }
     long status = 0;
     api->getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
     if (status < 200 || status > 299) {
         error = "HTTP status " + std::to_string(status);
-        return false;
+        return std::nullopt;
     }
-    if (!target.finish()) {
-        error = target.error();
-        return false;
-    }
-    return true;
+    return std::move(body.bytes);
 }
 
 }  // namespace platform

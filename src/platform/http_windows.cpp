@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "platform/platform.hpp"
 #include "platform/windows_text.hpp"
@@ -51,53 +52,6 @@ std::string winhttp_reason(DWORD error) {
 std::string last_winhttp_error() {
     return winhttp_reason(::GetLastError());
 }
-
-// The download file, created when the body's first bytes arrive: a request that fails before
-// that leaves a file of an earlier run untouched.
-class Target {
-  public:
-    explicit Target(const std::string& path) : path_(path) {}
-    Target(const Target&) = delete;
-    Target& operator=(const Target&) = delete;
-    ~Target() {
-        if (file_ != INVALID_HANDLE_VALUE) ::CloseHandle(file_);
-    }
-
-    bool write(const char* data, DWORD count) {
-        if (!open()) return false;
-        DWORD written = 0;
-        if (::WriteFile(file_, data, count, &written, nullptr) && written == count) return true;
-        fail();
-        return false;
-    }
-
-    // Creates the file also for an empty body, then closes it.
-    bool finish() {
-        if (!open()) return false;
-        HANDLE file = file_;
-        file_ = INVALID_HANDLE_VALUE;
-        if (::CloseHandle(file)) return true;
-        fail();
-        return false;
-    }
-
-    const std::string& error() const { return error_; }
-
-  private:
-    bool open() {
-        if (file_ != INVALID_HANDLE_VALUE) return true;
-        file_ = ::CreateFileW(to_wide(path_).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file_ == INVALID_HANDLE_VALUE) fail();
-        return file_ != INVALID_HANDLE_VALUE;
-    }
-
-    void fail() { error_ = reason(::GetLastError()) + ": '" + path_ + "'"; }
-
-    const std::string& path_;
-    HANDLE file_ = INVALID_HANDLE_VALUE;
-    std::string error_;
-};
 
 // The scheme in lower case, or nothing when the address has none.
 std::optional<std::wstring> scheme_of(const std::wstring& address) {
@@ -228,34 +182,36 @@ class Exchange {
     Internet request_;
 };
 
-// Reads the body into the target; a body shorter than its announced length fails.
-bool receive_body(HINTERNET request, Target& target, std::string& error) {
+// Reads the body into memory. A body shorter than its announced length fails, and so does one
+// longer than `max_bytes`, as soon as its announced length or its bytes tell.
+std::optional<std::string> receive_body(HINTERNET request, std::size_t max_bytes,
+                                        std::string& error) {
     const std::optional<unsigned long long> expected = content_length(request);
-    unsigned long long received = 0;
+    if (expected && *expected > max_bytes) {
+        error = download_too_large(max_bytes);
+        return std::nullopt;
+    }
+    std::string body;
     char buffer[65536];
     for (;;) {
         DWORD got = 0;
         if (!::WinHttpReadData(request, buffer, sizeof buffer, &got)) {
             error = last_winhttp_error();
-            return false;
+            return std::nullopt;
         }
         if (got == 0) break;
-        if (!target.write(buffer, got)) {
-            error = target.error();
-            return false;
+        if (got > max_bytes - body.size()) {
+            error = download_too_large(max_bytes);
+            return std::nullopt;
         }
-        received += got;
+        body.append(buffer, got);
     }
-    if (expected && received < *expected) {
-        error = "transfer closed with " + std::to_string(*expected - received) +
+    if (expected && body.size() < *expected) {
+        error = "transfer closed with " + std::to_string(*expected - body.size()) +
                 " bytes remaining to read";
-        return false;
+        return std::nullopt;
     }
-    if (!target.finish()) {
-        error = target.error();
-        return false;
-    }
-    return true;
+    return body;
 }
 
 bool is_redirection(DWORD status) {
@@ -264,11 +220,12 @@ bool is_redirection(DWORD status) {
 
 }  // namespace
 
-bool download(const std::string& address, const std::string& file, std::string& error) {
+std::optional<std::string> download(const std::string& address, std::size_t max_bytes,
+                                    std::string& error) {
     // WinHTTP takes the address as a C string and would fetch what stands before a NUL.
     if (address.find('\0') != std::string::npos) {
         error = "the address holds a NUL character";
-        return false;
+        return std::nullopt;
     }
     // The program reads no environment variables, and no proxy is taken from the system
     // either.
@@ -277,14 +234,14 @@ bool download(const std::string& address, const std::string& file, std::string& 
     if (!session || !::WinHttpSetTimeouts(session.get(), CONNECT_LIMIT_MS, CONNECT_LIMIT_MS,
                                           STALL_LIMIT_MS, STALL_LIMIT_MS)) {
         error = last_winhttp_error();
-        return false;
+        return std::nullopt;
     }
     std::wstring current = to_wide(address);
     for (int redirections = 0;; ++redirections) {
         std::optional<Address> split = split_address(current, error);
-        if (!split) return false;
+        if (!split) return std::nullopt;
         Exchange exchange(session.get(), *split, error);
-        if (!exchange.answered()) return false;
+        if (!exchange.answered()) return std::nullopt;
         const DWORD status = status_of(exchange.request());
         std::optional<std::wstring> location =
             is_redirection(status) ? query_header(exchange.request(), WINHTTP_QUERY_LOCATION)
@@ -292,27 +249,26 @@ bool download(const std::string& address, const std::string& file, std::string& 
         if (location) {
             if (redirections == MOST_REDIRECTIONS) {
                 error = "Maximum (" + std::to_string(MOST_REDIRECTIONS) + ") redirects followed";
-                return false;
+                return std::nullopt;
             }
             std::optional<std::wstring> next = resolve_location(current, *location);
             if (!next) {
                 error = "The redirection's address is not valid: '" + to_utf8(*location) + "'";
-                return false;
+                return std::nullopt;
             }
             current = std::move(*next);
             continue;
         }
-        // An error status fails before its body would reach the download file.
+        // An error status fails, whatever its body.
         if (status >= 400) {
             error = "The requested URL returned error: " + std::to_string(status);
-            return false;
+            return std::nullopt;
         }
         if (status < 200 || status > 299) {
             error = "HTTP status " + std::to_string(status);
-            return false;
+            return std::nullopt;
         }
-        Target target(file);
-        return receive_body(exchange.request(), target, error);
+        return receive_body(exchange.request(), max_bytes, error);
     }
 }
 

@@ -97,12 +97,19 @@ inline bool open_in_browser(const std::string& address) {
     return true;
 }
 
-// Downloads the resource at an http or https `address` into `file`, synchronously, following
-// redirections to http and https only. An error status, a short transfer, a transport error
-// and a file that can't be written fail with `error` set. The file is replaced only once the
-// response body begins; a transfer that fails part-way leaves what it received. Gives up when
-// no connection is made within 15 seconds or less than 1 byte a second arrives for 30 seconds.
-bool download(const std::string& address, const std::string& file, std::string& error);
+// Downloads the resource at an http or https `address`, synchronously, following redirections
+// to http and https only, and returns its body. An error status, a short transfer, a transport
+// error and a body of more than `max_bytes` (download_too_large's text) fail with `error` set.
+// Gives up when no connection is made within 15 seconds or less than 1 byte a second arrives
+// for 30 seconds.
+std::optional<std::string> download(const std::string& address, std::size_t max_bytes,
+                                    std::string& error);
+
+// The error of a download whose body is larger than `max_bytes`, the same on every system.
+inline std::string download_too_large(std::size_t max_bytes) {
+    return "the response is larger than " + std::to_string(max_bytes) +
+           " bytes, the most that a download may take";
+}
 
 // The Windows placement of the main window, given the native handle of its frame (the HWND
 // that Tk's `wm frame` names). Each leaves the window moved: to the bottom-right corner of the

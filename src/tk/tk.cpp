@@ -4,6 +4,7 @@
 #include <tk.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "driver/log.hpp"
@@ -114,6 +115,12 @@ Obj::~Obj() {
 Obj Obj::text(std::string_view utf8) {
     std::string tcl = to_tcl_utf8(utf8);
     return Obj(Tcl_NewStringObj(tcl.data(), static_cast<int>(tcl.size())));
+}
+Obj Obj::bytes(std::string_view data) {
+    // Tcl 8.6 counts a byte array's length in an int.
+    if (data.size() > static_cast<std::size_t>(INT_MAX)) throw Error("byte array too long");
+    return Obj(Tcl_NewByteArrayObj(reinterpret_cast<const unsigned char*>(data.data()),
+                                   static_cast<int>(data.size())));
 }
 Obj Obj::integer(long long value) {
     return Obj(Tcl_NewWideIntObj(value));

@@ -41,6 +41,8 @@ class Obj {
     ~Obj();
 
     static Obj text(std::string_view utf8);
+    // A byte array, such as a picture's data, that Tcl keeps as bytes rather than text.
+    static Obj bytes(std::string_view data);
     static Obj integer(long long value);
     static Obj real(double value);
     static Obj list(const std::vector<Obj>& items);

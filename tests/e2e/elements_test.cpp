@@ -15,6 +15,7 @@
 #include "support/files.hpp"
 #include "support/http_server.hpp"
 #include "support/log_lines.hpp"
+#include "support/pictures.hpp"
 #include "support/program.hpp"
 #include "support/wait.hpp"
 #include "support/x_server.hpp"
@@ -26,68 +27,14 @@ using support::HttpResponse;
 using support::Program;
 using support::TempDir;
 
-using Rgb = std::array<unsigned char, 3>;
+using support::Rgb;
+using support::solid_png;
 
 // Colours that nothing else on the screen shows.
 constexpr Rgb RED = {201, 17, 93};
 constexpr Rgb BLUE = {17, 93, 201};
 constexpr Rgb GREEN = {93, 201, 17};
 constexpr Rgb YELLOW = {250, 200, 10};
-
-void put32(std::string& out, std::uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>(value >> shift);
-}
-
-std::uint32_t crc32(std::string_view bytes) {
-    std::uint32_t crc = 0xFFFFFFFF;
-    for (unsigned char byte : bytes) {
-        crc ^= byte;
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
-    }
-    return ~crc;
-}
-
-std::string png_chunk(std::string_view type, std::string_view data) {
-    std::string chunk;
-    put32(chunk, static_cast<std::uint32_t>(data.size()));
-    std::string body = std::string(type) + std::string(data);
-    chunk += body;
-    put32(chunk, crc32(body));
-    return chunk;
-}
-
-// A PNG of one colour, its pixels in stored (uncompressed) deflate blocks.
-std::string solid_png(std::uint32_t width, std::uint32_t height, Rgb colour) {
-    std::string rows;
-    for (std::uint32_t y = 0; y < height; ++y) {
-        rows += '\0';  // no filter
-        for (std::uint32_t x = 0; x < width; ++x) rows.append(colour.begin(), colour.end());
-    }
-    std::string zlib = "\x78\x01";
-    for (std::size_t at = 0; at < rows.size();) {
-        const std::size_t count = std::min<std::size_t>(65535, rows.size() - at);
-        const bool last = at + count == rows.size();
-        zlib += static_cast<char>(last ? 1 : 0);
-        for (std::size_t length : {count, ~count}) {
-            zlib += static_cast<char>(length & 0xFF);
-            zlib += static_cast<char>((length >> 8) & 0xFF);
-        }
-        zlib.append(rows, at, count);
-        at += count;
-    }
-    std::uint32_t a = 1, b = 0;
-    for (unsigned char byte : rows) {
-        a = (a + byte) % 65521;
-        b = (b + a) % 65521;
-    }
-    put32(zlib, (b << 16) | a);
-    std::string header;
-    put32(header, width);
-    put32(header, height);
-    header += std::string("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB, not interlaced
-    return std::string("\x89PNG\r\n\x1a\n", 8) + png_chunk("IHDR", header) +
-           png_chunk("IDAT", zlib) + png_chunk("IEND", "");
-}
 
 HttpResponse picture_response(std::string body) {
     return {.status = 200, .headers = {{"Content-Type", "image/png"}}, .body = std::move(body)};
@@ -220,6 +167,84 @@ TEST_F(Elements, DownloadsAndFilesShowTheirPicturesOrFail) {
     EXPECT_EQ(dir_.read("url3"), blue);
     EXPECT_FALSE(dir_.exists("url4"));
     EXPECT_EQ(dir_.read("answer.json"), "{}");
+}
+
+// Pictures that declare more pixels than the limits, downloaded and from a file, get their
+// failure labels before Tk reads them (a 29-byte GIF of 30000x30000 pixels crashed it), with
+// the download file written all the same. Bodies beyond the download limit, announced or
+// chunked, leave the download file alone, and an address without a scheme reaches no server.
+TEST_F(Elements, PicturesAndDownloadsBeyondTheLimitsAreRefused) {
+    constexpr std::size_t LIMIT = 32 << 20;
+    const std::string huge_gif(
+        "GIF89a\x30\x75\x30\x75\0\0\0,\0\0\0\0\x30\x75\x30\x75\0\x02\x02\x44\x01\0;", 29);
+    const std::string huge_png = support::png_header(40000, 40000);
+    const std::string green = support::solid_gif(20, 10, 20, 10, GREEN);
+    http_.serve("/huge.gif", picture_response(huge_gif));
+    http_.serve("/huge.png", picture_response(huge_png));
+    http_.serve("/long", picture_response(solid_png(4, 4, RED) + std::string(LIMIT, '\0')));
+    std::ostringstream chunk_size;
+    chunk_size << std::hex << LIMIT + 1;
+    http_.serve("/chunked", {.status = 200,
+                             .headers = {{"Transfer-Encoding", "chunked"}},
+                             .body = chunk_size.str() + "\r\n" + std::string(LIMIT + 1, 'x') +
+                                     "\r\n0\r\n\r\n"});
+    http_.serve("/green.gif", picture_response(green));
+    dir_.write("huge.gif", huge_gif);
+    dir_.write("url2", "from an earlier run");
+    const std::string without_scheme = "127.0.0.1:" + std::to_string(http_.port()) + "/green.gif";
+    Program program = start(
+        R"({"elements": [)" + image("url", http_.url("/huge.gif")) + ", " +
+        image("url", http_.url("/huge.png")) + ", " + image("url", http_.url("/long")) + ", " +
+        image("url", http_.url("/chunked")) + ", " + image("url", http_.url("/green.gif")) + ", " +
+        image("url", without_scheme) + ", " + image("file", "huge.gif") + "]}");
+    ASSERT_TRUE(program.wait_for_log_line("INFO:root:canvas: "));
+    EXPECT_EQ(wait_for_pixels({{GREEN, 20 * 10}, {RED, 0}}),
+              (std::map<Rgb, int>{{GREEN, 20 * 10}, {RED, 0}}));
+    EXPECT_EQ(close_window(program), 0);
+
+    const std::string beyond =
+        " pixels, beyond the limit of 16384 pixels a side and 16777216 pixels in all";
+    const std::string too_long =
+        "  the response is larger than 33554432 bytes, the most that a download may take";
+    EXPECT_EQ(error_lines(program), (std::vector<std::string>{
+                                        "ERROR:root:Unable to show image url0",
+                                        "  30000x30000" + beyond,
+                                        "ERROR:root:Unable to show image url1",
+                                        "  40000x40000" + beyond,
+                                        "ERROR:root:Unable to load image " + http_.url("/long"),
+                                        too_long,
+                                        "ERROR:root:Unable to load image " + http_.url("/chunked"),
+                                        too_long,
+                                        "ERROR:root:Invalid url \"" + without_scheme +
+                                            "\": expected an http or https address",
+                                        "ERROR:root:Unable to show image huge.gif",
+                                        "  30000x30000" + beyond,
+                                    }));
+    EXPECT_EQ(http_.requests(), (std::vector<std::string>{"/huge.gif", "/huge.png", "/long",
+                                                          "/chunked", "/green.gif"}));
+    EXPECT_EQ(dir_.read("url0"), huge_gif);
+    EXPECT_EQ(dir_.read("url1"), huge_png);
+    EXPECT_EQ(dir_.read("url2"), "from an earlier run");
+    EXPECT_FALSE(dir_.exists("url3"));
+    EXPECT_EQ(dir_.read("url4"), green);
+    EXPECT_FALSE(dir_.exists("url5"));
+}
+
+// The download file is replaced, also when a symbolic link stands at its name: the link's
+// target keeps its bytes.
+TEST_F(Elements, ASymbolicLinkAtTheDownloadFileIsReplacedNotFollowed) {
+    const std::string green = support::solid_gif(12, 10, 12, 10, GREEN);
+    http_.serve("/green.gif", picture_response(green));
+    const std::filesystem::path target = dir_.write("kept", "not to be written");
+    std::filesystem::create_symlink(target, dir_ / "url0");
+    Program program = start(R"({"elements": [)" + image("url", http_.url("/green.gif")) + "]}");
+    ASSERT_TRUE(program.wait_for_log_line("INFO:root:canvas: "));
+    EXPECT_EQ(wait_for_pixels({{GREEN, 12 * 10}}), (std::map<Rgb, int>{{GREEN, 12 * 10}}));
+    EXPECT_EQ(close_window(program), 0);
+    EXPECT_TRUE(error_lines(program).empty());
+    EXPECT_FALSE(std::filesystem::is_symlink(dir_ / "url0"));
+    EXPECT_EQ(dir_.read("url0"), green);
+    EXPECT_EQ(dir_.read("kept"), "not to be written");
 }
 
 // Redirections, relative ones among them, are followed ten times and no more.

@@ -1,15 +1,20 @@
 // Images, separators, rows and inputs built in process, and the grid place of every kind in the
 // content panel and in a row frame.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 
+#include "driver/json.hpp"
 #include "gui/gui_fixture.hpp"
 #include "support/files.hpp"
 #include "support/http_server.hpp"
 #include "support/log_lines.hpp"
+#include "support/pictures.hpp"
 
 namespace {
 
@@ -113,22 +118,40 @@ TEST(Separator, OrientationByKind) {
 
 // ---- Images ----
 
+// A file that a case puts into its folder before the build.
+struct Fixture {
+    const char* name = nullptr;
+    std::string (*bytes)() = nullptr;  // null: a FIFO
+};
+
 struct FailureCase {
     const char* name;
     Json element;
     std::string shown;   // the failure label's text; empty: the picture shows
     std::string error;   // the one ERROR line; empty: none
     std::string detail;  // a pattern (std::regex) for the whole detail line; empty: any
+    Fixture fixture = {};
 };
 
 void PrintTo(const FailureCase& c, std::ostream* out) {
     *out << c.name;
 }
 
+void make_fixture(const Fixture& fixture) {
+    if (fixture.name == nullptr) return;
+    if (fixture.bytes != nullptr) {
+        support::write_file(fixture.name, fixture.bytes());
+    } else {
+        ASSERT_EQ(::mkfifo(fixture.name, 0600), 0) << std::strerror(errno);
+    }
+}
+
 class ImageSource : public testing::TestWithParam<FailureCase> {};
 
 TEST_P(ImageSource, PictureOrFailureLabel) {
     const FailureCase& c = GetParam();
+    InFolder folder;
+    make_fixture(c.fixture);
     Json element = deep_copy(c.element);
     element["type"] = "image";
     auto [dialog, children] = build_list(Json::array({std::move(element)}));
@@ -151,9 +174,9 @@ TEST_P(ImageSource, PictureOrFailureLabel) {
     }
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0], c.error);
-    if (!c.error.starts_with("ERROR:root:Unable to load image")) return;
-    // A failed download tells why on the next line.
-    auto at = std::find(dialog.log.begin(), dialog.log.end(), c.error);
+    // A failed download tells why on the next line, and so does a picture beyond the limits.
+    if (!c.error.starts_with("ERROR:root:Unable to")) return;
+    auto at = std::find(dialog.log.begin(), dialog.log.end(), found[0]);
     ASSERT_NE(at + 1, dialog.log.end());
     EXPECT_TRUE(at[1].starts_with("  ")) << at[1];
     if (!c.detail.empty()) {
@@ -166,11 +189,96 @@ const std::string REFUSED = "http://127.0.0.1:1/picture.png";
 const support::UnansweredPort UNANSWERED;
 const std::string NO_CONNECTION = UNANSWERED.url("/picture.png");
 const std::string WITH_NUL("http://127.0.0.1:1/a\0b", 22);
+const std::string WITHOUT_SCHEME = "127.0.0.1:1/picture.png";
+
+// The Invalid line of an image address that is no http or https address.
+std::string invalid_url(const std::string& url) {
+    return "ERROR:root:Invalid url " + to_answer_text(Json(url)) +
+           ": expected an http or https address";
+}
+
+std::string beyond(const char* size) {
+    return std::string(size) +
+           " pixels, beyond the limit of 16384 pixels a side and 16777216 pixels in all";
+}
+
+constexpr support::Rgb TEAL = {0, 128, 128};
+
+// 29 bytes: a logical screen and one frame of 30000x30000 pixels, and the start of their data.
+std::string gif_of_29_bytes() {
+    return std::string("GIF89a\x30\x75\x30\x75\0\0\0,\0\0\0\0\x30\x75\x30\x75\0\x02\x02\x44\x01\0;",
+                       29);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ImageSource,
     testing::Values(
         FailureCase{"file", {{"file", PICTURE}}, "", "", ""},
+        FailureCase{"gif",
+                    {{"file", "picture"}},
+                    "",
+                    "",
+                    "",
+                    {"picture", [] { return support::solid_gif(32, 32, 32, 32, TEAL); }}},
+        FailureCase{"png",
+                    {{"file", "picture"}},
+                    "",
+                    "",
+                    "",
+                    {"picture", [] { return support::solid_png(32, 8, TEAL); }}},
+        FailureCase{"ppm",
+                    {{"file", "picture"}},
+                    "",
+                    "",
+                    "",
+                    {"picture", [] { return support::solid_ppm(32, 4, TEAL); }}},
+        FailureCase{"pgm",
+                    {{"file", "picture"}},
+                    "",
+                    "",
+                    "",
+                    {"picture", [] { return "# grey\nP5 32 2 255\n" + std::string(64, 'g'); }}},
+        FailureCase{"gif_of_29_bytes",
+                    {{"file", "huge.gif"}},
+                    "Unable to show image huge.gif",
+                    "ERROR:root:Unable to show image huge.gif",
+                    beyond("30000x30000"),
+                    {"huge.gif", gif_of_29_bytes}},
+        FailureCase{"gif_frame_beyond_its_screen",
+                    {{"file", "frame.gif"}},
+                    "Unable to show image frame.gif",
+                    "ERROR:root:Unable to show image frame.gif",
+                    beyond("20000x20000"),
+                    {"frame.gif", [] { return support::solid_gif(16, 16, 20000, 20000, TEAL); }}},
+        FailureCase{"png_beyond_a_side",
+                    {{"file", "huge.png"}},
+                    "Unable to show image huge.png",
+                    "ERROR:root:Unable to show image huge.png",
+                    beyond("40000x40000"),
+                    {"huge.png", [] { return support::png_header(40000, 40000); }}},
+        FailureCase{"png_beyond_the_pixels",
+                    {{"file", "huge.png"}},
+                    "Unable to show image huge.png",
+                    "ERROR:root:Unable to show image huge.png",
+                    beyond("4097x4096"),
+                    {"huge.png", [] { return support::png_header(4097, 4096); }}},
+        FailureCase{"ppm_beyond_a_side",
+                    {{"file", "huge.ppm"}},
+                    "Unable to show image huge.ppm",
+                    "ERROR:root:Unable to show image huge.ppm",
+                    beyond("17000x1000"),
+                    {"huge.ppm", [] { return std::string("P6\n17000 1000\n255\n"); }}},
+        FailureCase{
+            "fifo", {{"file", "fifo"}}, "Unable to show image fifo", "", "", {"fifo", nullptr}},
+        FailureCase{"device", {{"file", "/dev/zero"}}, "Unable to show image /dev/zero", "", ""},
+        // A valid picture followed by more bytes than a picture may take.
+        FailureCase{"too_many_bytes",
+                    {{"file", "long.png"}},
+                    "Unable to show image long.png",
+                    "",
+                    "",
+                    {"long.png",
+                     [] { return support::solid_png(32, 8, TEAL) + std::string(32 << 20, '\0'); }}},
         FailureCase{"missing_file",
                     {{"file", "no/such/picture.png"}},
                     "Unable to show image no/such/picture.png",
@@ -202,8 +310,13 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"other_scheme",
                     {{"url", "file://" + PICTURE}},
                     "Unable to load image file://" + PICTURE,
-                    "ERROR:root:Unable to load image file://" + PICTURE,
-                    "Protocol \"file\" not supported or disabled in libcurl"},
+                    invalid_url("file://" + PICTURE),
+                    ""},
+        FailureCase{"no_scheme",
+                    {{"url", WITHOUT_SCHEME}},
+                    "Unable to load image " + WITHOUT_SCHEME,
+                    invalid_url(WITHOUT_SCHEME),
+                    ""},
         FailureCase{
             "no_connection_within_15_s",
             {{"url", NO_CONNECTION}},
@@ -214,8 +327,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"nul_in_address",
                     {{"url", WITH_NUL}},
                     "Unable to load image " + WITH_NUL,
-                    "ERROR:root:Unable to load image " + WITH_NUL,
-                    "the address holds a NUL character"},
+                    invalid_url(WITH_NUL),
+                    ""},
         FailureCase{"url_no_string",
                     {{"url", 5}, {"file", PICTURE}},
                     "",

@@ -1,0 +1,30 @@
+// Pictures made by the tests: small valid ones of one colour, and headers that declare more
+// than they hold.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace support {
+
+using Rgb = std::array<unsigned char, 3>;
+
+// A PNG of one colour, its pixels in stored (uncompressed) deflate blocks.
+std::string solid_png(std::uint32_t width, std::uint32_t height, Rgb colour);
+
+// The 8-byte signature and an IHDR chunk declaring `width` by `height` (8-bit RGB), and no
+// pixels.
+std::string png_header(std::uint32_t width, std::uint32_t height);
+
+// A GIF whose logical screen is `screen_width` by `screen_height` and whose one frame, at its
+// top left, is `frame_width` by `frame_height`, all of `colour`. The frame's data holds its
+// pixels when it has at most 65536 of them, and none beyond, so that a declared size costs the
+// test nothing.
+std::string solid_gif(std::uint16_t screen_width, std::uint16_t screen_height,
+                      std::uint16_t frame_width, std::uint16_t frame_height, Rgb colour);
+
+// A binary PPM (P6) of one colour.
+std::string solid_ppm(std::uint32_t width, std::uint32_t height, Rgb colour);
+
+}  // namespace support
