@@ -5,13 +5,11 @@
 #include "content/actions.hpp"
 #include "content/fonts.hpp"
 #include "content/grid.hpp"
+#include "content/readings.hpp"
 #include "driver/keys.hpp"
 #include "window/app.hpp"
 
 namespace {
-
-// Pixel amounts beyond this are no sensible padding.
-constexpr double LARGEST_PADDING = 100000;
 
 // A button looks custom when any of these is set. They are the keys that start a text's font
 // override (font_override) together with the two colours of the normal state; the state colours
@@ -50,8 +48,7 @@ void App::build_button(const std::string& panel, const Json& element, const Json
     if (customises_look(options)) {
         tcl({button, "configure", "-style", build_custom_button_style(options, index)});
     }
-    if (auto padding = read_number(options, "padding", Default::where_unset, -LARGEST_PADDING,
-                                   LARGEST_PADDING)) {
+    if (auto padding = read_button_padding(options)) {
         configure_option(button, "-padding", *padding, "padding", Json(*padding));
     }
 }
