@@ -5,26 +5,11 @@
 #include "content/actions.hpp"
 #include "content/fonts.hpp"
 #include "content/grid.hpp"
+#include "content/readings.hpp"
 #include "driver/keys.hpp"
 #include "window/app.hpp"
 
 namespace {
-
-// Pixel amounts beyond this are no sensible padding.
-constexpr double LARGEST_PADDING = 100000;
-
-// A button looks custom when any of these is set. They are the keys that start a text's font
-// override (font_override) together with the two colours of the normal state; the state colours
-// "background_active" and "background_disabled" only shape a look that another key started.
-constexpr std::string_view CUSTOM_LOOK_KEYS[] = {"foreground", "background", "font",
-                                                 "fontsize",   "fontstyle",  "fontweight"};
-
-bool customises_look(const Json& options) {
-    for (std::string_view key : CUSTOM_LOOK_KEYS) {
-        if (is_set(find_key(options, key))) return true;
-    }
-    return false;
-}
 
 // Buttons at the same index in different lists share this name, and with it one style.
 std::string custom_style_name(int index) {
@@ -47,11 +32,10 @@ void App::build_button(const std::string& panel, const Json& element, const Json
     tcl({"ttk::button", button, "-text",
          read_string(element, "text", Default::where_absent).value_or(""), "-command", command});
     place(button, Kind::button, index, horizontal);
-    if (customises_look(options)) {
+    if (customises_button_look(options)) {
         tcl({button, "configure", "-style", build_custom_button_style(options, index)});
     }
-    if (auto padding = read_number(options, "padding", Default::where_unset, -LARGEST_PADDING,
-                                   LARGEST_PADDING)) {
+    if (auto padding = read_button_padding(options)) {
         configure_option(button, "-padding", *padding, "padding", Json(*padding));
     }
 }

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "content/grid.hpp"
+#include "content/readings.hpp"
 #include "driver/keys.hpp"
 #include "driver/log.hpp"
 #include "window/app.hpp"
@@ -67,7 +68,7 @@ void App::build_element(const std::string& panel, const Json& element, int index
 
 void App::build_unknown(const std::string& panel, const Json& element, const Json&, int index,
                         bool horizontal) {
-    std::string message = "Unknown type " + display_text(find_key(element, "type"));
+    std::string message = unknown_type_message(element);
     logger::error(message);
     add_failure_label(panel, message, Kind::failure, index, horizontal);
 }

@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "driver/keys.hpp"
-#include "tk/tk.hpp"
 
 namespace {
 
@@ -48,13 +47,6 @@ void add_style_words(const Json& options, const char* key, std::vector<std::stri
 }
 
 }  // namespace
-
-StyleFont style_font(tk::Interp& interp, const std::string& style) {
-    std::string font = interp.text({"ttk::style", "lookup", style, "-font"});
-    if (font.empty()) font = "TkDefaultFont";
-    return {interp.text({"font", "actual", font, "-family"}),
-            interp.integer({"font", "actual", font, "-size"})};
-}
 
 std::optional<std::vector<std::string>> font_override(const Json& options,
                                                       const std::function<StyleFont()>& style) {

@@ -18,7 +18,8 @@ struct StyleFont {
     long long size = 0;  // points
 };
 
-// The family and size of the font of the named style `style`, as Tk resolves it.
+// The family and size of the font of the named style `style`, as Tk resolves it (defined
+// with the styles, in window/style.cpp).
 StyleFont style_font(tk::Interp& interp, const std::string& style);
 
 // The words of a Tk font description when the options ask for an override (any of `font`,

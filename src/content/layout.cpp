@@ -2,15 +2,12 @@
 #include <string>
 
 #include "content/grid.hpp"
+#include "content/readings.hpp"
 #include "driver/keys.hpp"
 #include "driver/log.hpp"
 #include "window/app.hpp"
 
 namespace {
-
-// Tk lays out frames recursively, and no dialog needs rows this deep; a row inside this many
-// rows shows a failure label instead of its content.
-constexpr int MAX_ROW_DEPTH = 100;
 
 std::string create_separator(App& app, const std::string& panel, const char* orientation) {
     std::string separator = app.interp->child_path(panel);
@@ -34,8 +31,7 @@ void App::build_vertical(const std::string& panel, const Json&, const Json&, int
 void App::build_horizontal_layout(const std::string& panel, const Json& element, const Json&,
                                   int index, bool horizontal) {
     if (row_depth_ == MAX_ROW_DEPTH) {
-        const std::string message =
-            "Unable to show a row nested deeper than " + std::to_string(MAX_ROW_DEPTH) + " levels";
+        const std::string message = row_depth_message();
         logger::error(message);
         add_failure_label(panel, message, Kind::failure, index, horizontal);
         return;

@@ -1,54 +1,13 @@
-#include <charconv>
 #include <cmath>
 
 #include "content/fonts.hpp"
 #include "content/grid.hpp"
+#include "content/readings.hpp"
 #include "driver/keys.hpp"
 #include "driver/log.hpp"
 #include "window/app.hpp"
 
 namespace {
-
-// The largest padding or wrap length taken, either way. Tk computes sizes in int and breaks
-// on values near its range (a padding of 2^31 - 1 overflows into a tiny widget), while X shows
-// nothing wider than 32767 pixels: below this cap every value looks as it should.
-constexpr long long LARGEST_PIXELS = 100000;
-
-struct Justification {
-    std::string_view word;
-    const char* justify;
-    const char* anchor;
-};
-
-constexpr Justification JUSTIFICATIONS[] = {
-    {"left", "left", "w"},
-    {"right", "right", "e"},
-    {"center", "center", "center"},
-};
-
-// A wrap length from the options: a number cut toward zero, or a string of decimal digits.
-std::optional<long long> wrap_length_of(const Json& options) {
-    const Json* value = value_of(options, "wraplength", Default::where_unset);
-    if (value == nullptr) return std::nullopt;
-    if (value->is_number() && std::fabs(value->get<double>()) <= double(LARGEST_PIXELS)) {
-        return static_cast<long long>(std::trunc(value->get<double>()));
-    }
-    if (value->is_string()) {
-        const std::string& digits = value->get_ref<const std::string&>();
-        long long number = 0;
-        auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-        bool only_digits = digits.find_first_not_of("0123456789") == std::string::npos;
-        if (only_digits && error == std::errc() && end == digits.data() + digits.size() &&
-            number <= LARGEST_PIXELS) {
-            return number;
-        }
-    }
-    const std::string largest = std::to_string(LARGEST_PIXELS);
-    log_invalid(
-        "wraplength", *value,
-        "a number from -" + largest + " to " + largest + " or a string of digits up to " + largest);
-    return std::nullopt;
-}
 
 // Whole pixels as integers, so that Tk reports 10 and not 10.0.
 tk::Word pixels(double amount) {
@@ -60,11 +19,9 @@ tk::Word pixels(double amount) {
 
 void App::build_text(const std::string& panel, const Json& element, const Json& options, int index,
                      bool horizontal) {
-    std::optional<std::string> style = read_string(options, "style", Default::where_unset);
-    std::optional<double> padding = read_number(options, "padding", Default::where_absent,
-                                                -double(LARGEST_PIXELS), double(LARGEST_PIXELS));
+    const std::string style_name = read_text_style(options);
+    const std::optional<double> padding = read_text_padding(options);
 
-    const std::string style_name = style ? *style + ".TLabel" : "TLabel";
     std::string label = interp->child_path(panel);
     tcl({"ttk::label", label, "-text",
          read_string(element, "text", Default::where_absent).value_or(""), "-style", style_name,
@@ -82,20 +39,12 @@ void App::build_text(const std::string& panel, const Json& element, const Json& 
     if (auto font = font_override(options, [&] { return style_font(*interp, style_name); })) {
         configure_option(label, "-font", tk::Obj::text_list(*font), "font", Json(*font));
     }
-    if (auto wrap = wrap_length_of(options)) {
+    if (auto wrap = read_wrap_length(options)) {
         configure_option(label, "-wraplength", *wrap, "wraplength", Json(*wrap));
     }
-    if (const Json* justify = value_of(options, "justify", Default::where_unset)) {
-        const Justification* match = nullptr;
-        for (const Justification& j : JUSTIFICATIONS) {
-            if (justify->is_string() && j.word == justify->get_ref<const std::string&>())
-                match = &j;
-        }
-        if (match) {
-            tcl({label, "configure", "-justify", match->justify, "-anchor", match->anchor});
-        } else {
-            logger::error("Unknown justify " + display_text(justify));
-        }
+    if (const Justification* justification = read_justification(options)) {
+        tcl({label, "configure", "-justify", justification->justify, "-anchor",
+             justification->anchor});
     }
     if (padding && *padding != 0) {
         configure_option(label, "-padding", pixels(*padding), "padding", Json(*padding));

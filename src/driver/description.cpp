@@ -12,7 +12,8 @@ constexpr const char* BYTE_ORDER_MARK_DETAIL = "the file begins with a byte-orde
 
 }  // namespace
 
-std::optional<Json> read_description(const std::string& path, std::vector<std::string>& details) {
+std::optional<Json> read_description(const std::string& path, std::vector<std::string>& details,
+                                     std::string* decoded) {
     std::string error;
     std::optional<std::string> bytes = platform::read_file(path, error);
     if (!bytes) {
@@ -34,6 +35,7 @@ std::optional<Json> read_description(const std::string& path, std::vector<std::s
         details = {BYTE_ORDER_MARK_DETAIL};
         return std::nullopt;
     }
+    if (decoded) *decoded = *text;
     std::optional<Json> description = parse_json(*text, error);
     if (!description) details = {error};
     return description;

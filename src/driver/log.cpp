@@ -1,14 +1,18 @@
 #include "driver/log.hpp"
 
 #include <cstdio>
+#include <utility>
 
 namespace logger {
 
 namespace {
 
+Capture* capture = nullptr;
+
 // One message is one line: line breaks inside a message are written as "\n" and "\r", so that
 // a description value can't start a line of its own in the log.
 void write_line(std::string_view level, std::string_view message) {
+    if (capture) return;
     std::string line;
     line.reserve(level.size() + message.size() + 8);
     line += level;
@@ -38,6 +42,10 @@ void info(std::string_view message) {
 }
 
 void error(std::string_view message, const std::vector<std::string>& details) {
+    if (capture) {
+        capture->messages_.emplace_back(message);
+        return;
+    }
     write_line("ERROR", message);
     for (const std::string& detail : details) {
         std::string line = "  " + detail;
@@ -48,6 +56,18 @@ void error(std::string_view message, const std::vector<std::string>& details) {
         std::fwrite(line.data(), 1, line.size(), stdout);
     }
     std::fflush(stdout);
+}
+
+Capture::Capture() {
+    capture = this;
+}
+
+Capture::~Capture() {
+    capture = nullptr;
+}
+
+std::vector<std::string> Capture::take() {
+    return std::exchange(messages_, {});
 }
 
 }  // namespace logger

@@ -1,17 +1,10 @@
 #include "window/app.hpp"
 
+#include "content/readings.hpp"
 #include "driver/keys.hpp"
 #include "driver/log.hpp"
 
 namespace {
-
-// The X protocol carries window sizes in 16 bits.
-constexpr long long LARGEST_WINDOW_SIZE = 32767;
-
-long long configured_size(const Json& description, std::string_view key, long long fallback) {
-    return read_whole_number(description, key, Default::where_unset, 1, LARGEST_WINDOW_SIZE)
-        .value_or(fallback);
-}
 
 struct ScrollbarKind {
     const char* orient;
@@ -36,8 +29,8 @@ std::string add_scrollbar(App& app, const ScrollbarKind& kind) {
 App::App(Json description) : data(std::move(description)), root(".") {
     row_images.clear();
     interp = std::make_unique<tk::Interp>();
-    window_height = configured_size(data, "window_height", DEFAULT_WINDOW_HEIGHT);
-    window_width = configured_size(data, "window_width", DEFAULT_WINDOW_WIDTH);
+    window_height = read_window_size(data, "window_height", DEFAULT_WINDOW_HEIGHT);
+    window_width = read_window_size(data, "window_width", DEFAULT_WINDOW_WIDTH);
     unless_closed([this] { build_window(read_object(data, "options", Default::where_absent)); });
 }
 

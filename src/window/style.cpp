@@ -1,5 +1,6 @@
 #include <string>
 
+#include "content/fonts.hpp"
 #include "driver/keys.hpp"
 #include "driver/log.hpp"
 #include "window/app.hpp"
@@ -72,4 +73,11 @@ void App::create_style(const Json& options) {
              "-foreground", style.heading ? HEADING_COLOUR : foreground.c_str(), "-background",
              background});
     }
+}
+
+StyleFont style_font(tk::Interp& interp, const std::string& style) {
+    std::string font = interp.text({"ttk::style", "lookup", style, "-font"});
+    if (font.empty()) font = "TkDefaultFont";
+    return {interp.text({"font", "actual", font, "-family"}),
+            interp.integer({"font", "actual", font, "-size"})};
 }

@@ -1,0 +1,419 @@
+#include "check/checker.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <span>
+#include <string_view>
+#include <unordered_set>
+
+#include "check/colour_names.hpp"
+#include "content/fonts.hpp"
+#include "content/readings.hpp"
+#include "driver/description.hpp"
+#include "driver/keys.hpp"
+#include "driver/log.hpp"
+#include "platform/platform.hpp"
+
+namespace {
+
+using Keys = std::span<const std::string_view>;
+
+constexpr std::string_view TOP_KEYS[] = {"title",        "window_width", "window_height",
+                                         "status_label", "options",      "elements"};
+constexpr std::string_view WINDOW_OPTION_KEYS[] = {
+    "background",     "foreground", "v_scrollbar",        "h_scrollbar",
+    "window_topmost", "position",   "no_window_decorator"};
+constexpr std::string_view POSITIONS[] = {"bottom_right", "center"};
+
+constexpr std::string_view KINDS[] = {
+    "text", "button", "image", "horizontal", "vertical", "horizontal_layout", "input"};
+constexpr std::string_view TEXT_KEYS[] = {"type", "options", "text"};
+constexpr std::string_view TEXT_OPTION_KEYS[] = {
+    "style",    "padding",   "foreground", "background", "font",
+    "fontsize", "fontstyle", "fontweight", "wraplength", "justify"};
+constexpr std::string_view BUTTON_KEYS[] = {"type", "options", "text",  "action",
+                                            "name", "value",   "button"};
+constexpr std::string_view BUTTON_OPTION_KEYS[] = {"foreground",
+                                                   "background",
+                                                   "background_active",
+                                                   "background_disabled",
+                                                   "font",
+                                                   "fontsize",
+                                                   "fontstyle",
+                                                   "fontweight",
+                                                   "padding",
+                                                   "url",
+                                                   "timeout"};
+constexpr std::string_view IMAGE_KEYS[] = {"type", "options", "url", "file"};
+constexpr std::string_view SEPARATOR_KEYS[] = {"type", "options"};
+constexpr std::string_view ROW_KEYS[] = {"type", "options", "elements"};
+constexpr std::string_view INPUT_KEYS[] = {"type", "options", "name", "value"};
+
+std::string lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// Edits (insertions, deletions, substitutions, swaps of neighbours) that turn `a` into `b`.
+std::size_t edit_distance(std::string_view a, std::string_view b) {
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+            }
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
+// The known word nearest `word`, when it is near enough to be what was meant.
+std::string nearest(std::string_view word, Keys known) {
+    std::string best;
+    std::size_t best_distance = std::max<std::size_t>(2, word.size() / 3) + 1;
+    for (std::string_view candidate : known) {
+        std::size_t distance = edit_distance(lower(word), lower(candidate));
+        if (distance < best_distance) {
+            best_distance = distance;
+            best = candidate;
+        }
+    }
+    return best.empty() ? best : "did you mean \"" + best + "\"?";
+}
+
+bool is_hex_colour(std::string_view text) {
+    if (text.empty() || text[0] != '#') return false;
+    text.remove_prefix(1);
+    return (text.size() == 3 || text.size() == 6 || text.size() == 9 || text.size() == 12) &&
+           std::all_of(text.begin(), text.end(),
+                       [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+}
+
+// Tk's name rule: letter case doesn't count, and a blank may stand where two words of the
+// name meet ("alice blue" for "aliceBlue"); a number after the name picks one of its variants.
+bool is_named_colour(std::string_view text) {
+    for (const TkColourName& colour : TK_COLOUR_NAMES) {
+        std::size_t at = 0;
+        bool matched = true;
+        for (std::size_t i = 0; i < colour.name.size(); ++i) {
+            const char c = colour.name[i];
+            if (i > 0 && std::isupper(static_cast<unsigned char>(c)) && at < text.size() &&
+                text[at] == ' ') {
+                ++at;
+            }
+            if (at >= text.size() || std::tolower(static_cast<unsigned char>(text[at])) !=
+                                         std::tolower(static_cast<unsigned char>(c))) {
+                matched = false;
+                break;
+            }
+            ++at;
+        }
+        if (!matched) continue;
+        const std::string_view number = text.substr(at);
+        if (number.empty()) return true;
+        if (!std::all_of(number.begin(), number.end(),
+                         [](char c) { return c >= '0' && c <= '9'; }) ||
+            number.size() > 3) {
+            continue;
+        }
+        const int variant = std::stoi(std::string(number));
+        const bool gray = colour.variants == 8;  // gray and grey: 0 to 100
+        if (gray ? variant <= 100 : (number[0] != '0' && variant <= colour.variants)) return true;
+    }
+    return false;
+}
+
+class Walker {
+  public:
+    explicit Walker(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+    std::vector<Problem> check(const Json& description) {
+        check_keys(description, "", TOP_KEYS);
+        read_string(description, "title", Default::where_absent);
+        read_window_size(description, "window_width", 0);
+        read_window_size(description, "window_height", 0);
+        read_string(description, "status_label", Default::where_absent);
+        const Json& options = read_object(description, "options", Default::where_absent);
+        const Json& elements = read_array(description, "elements", Default::where_absent);
+        record("", description);
+        check_window_options(options);
+        check_elements(elements, "/elements", 0);
+        return std::move(problems_);
+    }
+
+  private:
+    void add(const std::string& pointer, std::string severity, std::string message,
+             std::string hint = {}) {
+        problems_.push_back(
+            {pointer, {}, std::move(severity), std::move(message), std::move(hint), {}});
+    }
+
+    // The ERROR lines that the reads since the last call logged, each placed at the key that
+    // its message names where `object` has that key, else at `object` itself.
+    void record(const std::string& pointer, const Json& object) {
+        for (std::string& message : capture_.take()) {
+            std::string at = pointer;
+            // "Invalid {key} ..." and "Unknown {key} ..." name the key they are about.
+            if (message.starts_with("Invalid ") || message.starts_with("Unknown ")) {
+                const std::size_t end = message.find(' ', 8);
+                const std::string key = message.substr(8, end - 8);
+                if (find_key(object, key)) at.append("/").append(pointer_token(key));
+            }
+            add(at, "error", std::move(message));
+        }
+    }
+
+    void check_keys(const Json& object, const std::string& pointer, Keys known) {
+        if (!object.is_object()) return;
+        for (const auto& [key, value] : object.items()) {
+            if (std::find(known.begin(), known.end(), key) != known.end()) continue;
+            add(pointer + "/" + pointer_token(key), "warning",
+                "Unknown key \"" + key + "\": the dialog ignores it", nearest(key, known));
+        }
+    }
+
+    void check_word(const Json& object, const std::string& pointer, std::string_view key,
+                    Keys known, std::string_view what, std::string_view effect) {
+        const Json* value = value_of(object, key, Default::where_unset);
+        if (value == nullptr) return;
+        if (value->is_string() && std::find(known.begin(), known.end(),
+                                            value->get_ref<const std::string&>()) != known.end()) {
+            return;
+        }
+        add(pointer + "/" + std::string(key), "warning",
+            "Unknown " + std::string(what) + " " + display_text(value) + ": " + std::string(effect),
+            value->is_string() ? nearest(value->get_ref<const std::string&>(), known) : "");
+    }
+
+    // `expected` as the dialog says it: the window's and a button's colours are checked as
+    // colours; a text's go to its label, which refuses what Tk doesn't take.
+    void check_colour(const Json& object, const std::string& pointer, std::string_view key,
+                      Default rule, std::string_view expected = "a colour") {
+        std::optional<std::string> colour = read_string(object, key, rule);
+        if (colour && !is_hex_colour(*colour) && !is_named_colour(*colour)) {
+            log_invalid(key, Json(*colour), expected);
+        }
+        record(pointer, object);
+    }
+
+    void check_window_options(const Json& options) {
+        check_keys(options, "/options", WINDOW_OPTION_KEYS);
+        for (const char* key : {"background", "foreground"}) {
+            check_colour(options, "/options", key, Default::where_absent);
+        }
+        read_string(options, "position", Default::where_unset);
+        record("/options", options);
+        if (const Json* position = find_key(options, "position");
+            position && position->is_string()) {
+            check_word(options, "/options", "position", POSITIONS, "position",
+                       "the window stays where the system puts it");
+        }
+    }
+
+    void check_elements(const Json& elements, const std::string& pointer, int depth) {
+        std::size_t index = 0;
+        for (const Json& element : elements) {
+            check_element(element, pointer + "/" + std::to_string(index++), depth);
+        }
+    }
+
+    void check_element(const Json& element, const std::string& pointer, int depth) {
+        static const Json no_options = Json::object();
+        const Json& options = element.is_object()
+                                  ? read_object(element, "options", Default::where_absent)
+                                  : no_options;
+        record(pointer, element);
+        const Json* type = find_key(element, "type");
+        std::string_view kind;
+        if (type && type->is_string()) {
+            const std::string& word = type->get_ref<const std::string&>();
+            auto found = std::find(std::begin(KINDS), std::end(KINDS), word);
+            if (found != std::end(KINDS)) kind = *found;
+        }
+        if (kind == "text") {
+            check_text(element, options, pointer);
+        } else if (kind == "button") {
+            check_button(element, options, pointer);
+        } else if (kind == "image") {
+            check_image(element, pointer);
+        } else if (kind == "horizontal" || kind == "vertical") {
+            check_keys(element, pointer, SEPARATOR_KEYS);
+        } else if (kind == "horizontal_layout") {
+            check_keys(element, pointer, ROW_KEYS);
+            if (depth == MAX_ROW_DEPTH) {
+                add(pointer, "error", row_depth_message());
+                return;
+            }
+            const Json& elements = read_array(element, "elements", Default::where_absent);
+            record(pointer, element);
+            check_elements(elements, pointer + "/elements", depth + 1);
+        } else if (kind == "input") {
+            check_input(element, pointer);
+        } else {
+            add(type ? pointer + "/type" : pointer, "error", unknown_type_message(element),
+                type && type->is_string() ? nearest(type->get_ref<const std::string&>(), KINDS)
+                                          : "");
+        }
+    }
+
+    void check_text(const Json& element, const Json& options, const std::string& pointer) {
+        const std::string at_options = pointer + "/options";
+        check_keys(element, pointer, TEXT_KEYS);
+        check_keys(options, at_options, TEXT_OPTION_KEYS);
+        read_string(element, "text", Default::where_absent);
+        record(pointer, element);
+        read_text_style(options);
+        read_text_padding(options);
+        record(at_options, options);
+        check_word(options, at_options, "style", LABEL_STYLE_WORDS, "style",
+                   "the text looks as a plain one");
+        for (const char* key : {"foreground", "background"}) {
+            check_colour(options, at_options, key, Default::where_unset,
+                         "a value the toolkit takes");
+        }
+        font_override(options, [] { return StyleFont{}; });
+        read_wrap_length(options);
+        read_justification(options);
+        record(at_options, options);
+    }
+
+    void check_button(const Json& element, const Json& options, const std::string& pointer) {
+        const std::string at_options = pointer + "/options";
+        check_keys(element, pointer, BUTTON_KEYS);
+        check_keys(options, at_options, BUTTON_OPTION_KEYS);
+        read_string(element, "text", Default::where_absent);
+        record(pointer, element);
+        const Json* action = find_key(element, "action");
+        if (action) {
+            check_word(element, pointer, "action", ACTION_WORDS, "action",
+                       "the button only logs that it was pressed");
+        }
+        if (customises_button_look(options)) {
+            font_override(options, [] { return StyleFont{}; });
+            record(at_options, options);
+            for (const char* key :
+                 {"foreground", "background", "background_active", "background_disabled"}) {
+                check_colour(options, at_options, key, Default::where_absent);
+            }
+        }
+        read_button_padding(options);
+        record(at_options, options);
+        const std::string word = action && action->is_string() ? action->get<std::string>() : "";
+        // What the dialog logs only when the button is pressed.
+        if (word == "answer_to_server") {
+            read_string(element, "name", Default::where_absent);
+            record(pointer, element);
+        } else if (word == "open_url") {
+            if (find_key(options, "url") == nullptr) {
+                add(pointer, "error", "No url to open");
+            } else if (auto url = read_string(options, "url", Default::where_absent);
+                       url && !platform::is_web_address(*url)) {
+                log_invalid("url", Json(*url), "an http or https address");
+            }
+            record(at_options, options);
+        }
+    }
+
+    void check_image(const Json& element, const std::string& pointer) {
+        check_keys(element, pointer, IMAGE_KEYS);
+        std::optional<std::string> url = read_string(element, "url", Default::where_unset);
+        std::optional<std::string> file;
+        if (url) {
+            if (!platform::is_web_address(*url)) {
+                log_invalid("url", Json(*url), "an http or https address");
+            }
+        } else {
+            file = read_string(element, "file", Default::where_unset);
+        }
+        record(pointer, element);
+        if (file) {
+            std::error_code error;
+            if (!std::filesystem::is_regular_file(folder_ / *file, error)) {
+                add(pointer + "/file", "warning",
+                    "No picture file " + *file + " beside the description",
+                    "the dialog shows \"Unable to show image " + *file + "\"");
+            }
+        } else if (!url && !find_key(element, "url") && !find_key(element, "file")) {
+            add(pointer, "warning", "No image source found", "give the image a url or a file");
+        }
+    }
+
+    void check_input(const Json& element, const std::string& pointer) {
+        check_keys(element, pointer, INPUT_KEYS);
+        read_input_text(element);
+        Json name = read_input_name(element);
+        record(pointer, element);
+        // A name is a scalar, and its JSON text tells it apart from every other.
+        if (!input_names_.insert(to_answer_text(name)).second) {
+            add(find_key(element, "name") ? pointer + "/name" : pointer, "warning",
+                "The input name " + display_text(&name) + " is used twice",
+                "only the text of the later input is answered");
+        }
+    }
+
+    std::filesystem::path folder_;
+    logger::Capture capture_;
+    std::vector<Problem> problems_;
+    std::unordered_set<std::string> input_names_;
+};
+
+constexpr KnownKeys KNOWN_KEYS[] = {
+    {"description", TOP_KEYS},    {"options", WINDOW_OPTION_KEYS},
+    {"text", TEXT_KEYS},          {"text options", TEXT_OPTION_KEYS},
+    {"button", BUTTON_KEYS},      {"button options", BUTTON_OPTION_KEYS},
+    {"image", IMAGE_KEYS},        {"horizontal", SEPARATOR_KEYS},
+    {"vertical", SEPARATOR_KEYS}, {"horizontal_layout", ROW_KEYS},
+    {"input", INPUT_KEYS},
+};
+
+}  // namespace
+
+std::span<const KnownKeys> known_keys() {
+    return KNOWN_KEYS;
+}
+
+CheckReport check_description(const std::string& path) {
+    CheckReport report;
+    std::vector<std::string> details;
+    std::string text;
+    std::optional<Json> description;
+    {
+        logger::Capture quiet;
+        description = read_description(path, details, &text);
+    }
+    if (!description) {
+        report.readable = false;
+        report.problems.push_back(
+            {"", {}, "error", "Unable to load user_context_data " + path, {}, details});
+        return report;
+    }
+    if (!description->is_object()) {
+        report.problems.push_back({"", {}, "error", "Invalid user_context_data " + path, {}, {}});
+    } else {
+        const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+        report.problems = Walker(folder.empty() ? "." : folder).check(*description);
+    }
+    // Placed after the walk, and only where there is something to show: a clean description
+    // costs no second look at its text.
+    std::unordered_set<std::string> wanted;
+    for (const Problem& problem : report.problems) wanted.insert(problem.pointer);
+    if (wanted.empty()) return report;
+    const auto places = value_places(text, wanted);
+    for (Problem& problem : report.problems) {
+        if (auto found = places.find(problem.pointer); found != places.end()) {
+            problem.place = found->second;
+        }
+    }
+    std::stable_sort(report.problems.begin(), report.problems.end(),
+                     [](const Problem& a, const Problem& b) {
+                         return std::pair(a.place.line, a.place.column) <
+                                std::pair(b.place.line, b.place.column);
+                     });
+    return report;
+}

@@ -1,0 +1,235 @@
+#include "check/positions.hpp"
+
+#include <vector>
+
+namespace {
+
+struct Open {
+    bool object;
+    std::size_t items = 0;  // arrays: the index of the next item
+    std::string pointer;
+    std::string key;  // objects: the pointer token of the member being read
+};
+
+void append_utf8(std::string& out, unsigned code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+class Scanner {
+  public:
+    Scanner(std::string_view text, const std::unordered_set<std::string>& wanted)
+        : text_(text), wanted_(wanted) {}
+
+    std::unordered_map<std::string, TextPlace> run() {
+        std::vector<Open> open;
+        skip_blanks();
+        place("", here());
+        bool expect_value = true;
+        while (at_ < text_.size()) {
+            skip_blanks();
+            if (at_ >= text_.size()) break;
+            const char c = text_[at_];
+            if (expect_value) {
+                if (c == '{' || c == '[') {
+                    std::string pointer = open.empty() ? "" : pointer_of(open.back());
+                    open.push_back({c == '{', 0, std::move(pointer), {}});
+                    advance();
+                    expect_value = (c == '[');
+                    if (c == '[') {
+                        skip_blanks();
+                        if (at_ < text_.size() && text_[at_] == ']') continue;
+                        place(pointer_of(open.back()), here());
+                    }
+                    continue;
+                }
+                if (c == ']' || c == '}') {
+                    expect_value = false;  // an empty container closes below
+                } else {
+                    skip_scalar();
+                    expect_value = false;
+                    continue;
+                }
+            }
+            if (c == ',') {
+                advance();
+                if (!open.empty() && !open.back().object) {
+                    ++open.back().items;
+                    skip_blanks();
+                    place(pointer_of(open.back()), here());
+                    expect_value = true;
+                }
+                continue;
+            }
+            if (c == '"' && !open.empty() && open.back().object) {
+                const TextPlace key_place = here();
+                open.back().key = pointer_token(read_string());
+                place(pointer_of(open.back()), key_place);
+                skip_blanks();
+                if (at_ < text_.size() && text_[at_] == ':') advance();
+                expect_value = true;
+                continue;
+            }
+            if (c == '}' || c == ']') {
+                advance();
+                if (!open.empty()) open.pop_back();
+                expect_value = false;
+                continue;
+            }
+            advance();  // nothing else occurs in a text that parsed
+        }
+        return std::move(places_);
+    }
+
+  private:
+    void place(std::string pointer, TextPlace at) {
+        if (wanted_.count(pointer)) places_[std::move(pointer)] = at;
+    }
+
+    static std::string pointer_of(const Open& container) {
+        return container.pointer + "/" +
+               (container.object ? container.key : std::to_string(container.items));
+    }
+
+    TextPlace here() const { return {line_, column_}; }
+
+    // One character on: a byte that begins a UTF-8 sequence starts a new column.
+    void advance() {
+        const auto c = static_cast<unsigned char>(text_[at_++]);
+        if (c == '\n') {
+            ++line_;
+            column_ = 1;
+        } else if ((c & 0xC0) != 0x80) {
+            ++column_;
+        }
+    }
+
+    void skip_blanks() {
+        while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' ||
+                                      text_[at_] == '\n' || text_[at_] == '\r')) {
+            advance();
+        }
+    }
+
+    void skip_scalar() {
+        if (text_[at_] == '"') {
+            read_string();
+            return;
+        }
+        while (at_ < text_.size() &&
+               std::string_view(",]} \t\r\n").find(text_[at_]) == std::string_view::npos) {
+            advance();
+        }
+    }
+
+    unsigned hex4() {
+        unsigned code = 0;
+        for (int i = 0; i < 4 && at_ < text_.size(); ++i) {
+            const char c = text_[at_];
+            code = code * 16 + static_cast<unsigned>(c <= '9'   ? c - '0'
+                                                     : c <= 'F' ? c - 'A' + 10
+                                                                : c - 'a' + 10);
+            advance();
+        }
+        return code;
+    }
+
+    // A string token, unescaped; a lone surrogate becomes U+FFFD, as the pointer only names it.
+    std::string read_string() {
+        std::string out;
+        advance();  // the opening quotation mark
+        while (at_ < text_.size() && text_[at_] != '"') {
+            if (text_[at_] != '\\') {
+                out += text_[at_];
+                advance();
+                continue;
+            }
+            advance();
+            const char escape = text_[at_];
+            advance();
+            switch (escape) {
+                case 'b':
+                    out += '\b';
+                    break;
+                case 'f':
+                    out += '\f';
+                    break;
+                case 'n':
+                    out += '\n';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
+                case 'u': {
+                    unsigned code = hex4();
+                    if (code >= 0xD800 && code < 0xDC00 && text_.substr(at_, 2) == "\\u") {
+                        const std::size_t mark = at_;
+                        const TextPlace place = here();
+                        advance();
+                        advance();
+                        const unsigned low = hex4();
+                        if (low >= 0xDC00 && low < 0xE000) {
+                            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+                        } else {
+                            at_ = mark;
+                            line_ = place.line;
+                            column_ = place.column;
+                        }
+                    }
+                    append_utf8(out, code >= 0xD800 && code < 0xE000 ? 0xFFFD : code);
+                    break;
+                }
+                default:
+                    out += escape;
+                    break;
+            }
+        }
+        if (at_ < text_.size()) advance();  // the closing quotation mark
+        return out;
+    }
+
+    std::string_view text_;
+    const std::unordered_set<std::string>& wanted_;
+    std::unordered_map<std::string, TextPlace> places_;
+    std::size_t at_ = 0;
+    std::size_t line_ = 1;
+    std::size_t column_ = 1;
+};
+
+}  // namespace
+
+std::string pointer_token(std::string_view key) {
+    std::string token;
+    token.reserve(key.size());
+    for (char c : key) {
+        if (c == '~') {
+            token += "~0";
+        } else if (c == '/') {
+            token += "~1";
+        } else {
+            token += c;
+        }
+    }
+    return token;
+}
+
+std::unordered_map<std::string, TextPlace> value_places(
+    std::string_view text, const std::unordered_set<std::string>& wanted) {
+    return Scanner(text, wanted).run();
+}

@@ -1,0 +1,65 @@
+// What the element builders take from an element and its options before any widget exists:
+// each read gives the value to use and logs what the dialog logs for a value it can't take.
+// The dialog's builders and the description checker both read through these functions, so the
+// two never disagree about a value. Nothing here needs the toolkit.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "driver/json.hpp"
+
+// The X protocol carries window sizes in 16 bits.
+inline constexpr long long LARGEST_WINDOW_SIZE = 32767;
+
+// `window_width` or `window_height`: a whole number from 1 to LARGEST_WINDOW_SIZE where set,
+// else `fallback`.
+long long read_window_size(const Json& description, std::string_view key, long long fallback);
+
+// The words of the named label styles that a text's `style` option may name ("Heading" for
+// "Heading.TLabel"); any other word makes a style that looks like "TLabel".
+inline constexpr std::string_view LABEL_STYLE_WORDS[] = {"Heading", "Bold", "Small"};
+
+// A text's style name: "{style}.TLabel", or "TLabel" when `style` is unset.
+std::string read_text_style(const Json& options);
+// A text's inner padding in pixels (where absent: none).
+std::optional<double> read_text_padding(const Json& options);
+// A text's own wrap length: a number cut toward zero, or a string of decimal digits.
+std::optional<long long> read_wrap_length(const Json& options);
+
+struct Justification {
+    std::string_view word;
+    const char* justify;
+    const char* anchor;
+};
+// The justification that `justify` names; nothing when it is unset, and nothing with the
+// "Unknown justify {value}" line for any other value.
+const Justification* read_justification(const Json& options);
+
+// Whether a button gets a custom look: any of `foreground`, `background`, `font`, `fontsize`,
+// `fontstyle` or `fontweight` set. The state colours `background_active` and
+// `background_disabled` only shape a look that another key started.
+bool customises_button_look(const Json& options);
+
+// A button's inner padding in pixels (where unset: none).
+std::optional<double> read_button_padding(const Json& options);
+
+// The action words that do something; any other `action` only logs the click.
+inline constexpr std::string_view ACTION_WORDS[] = {"reboot", "close", "help", "open_url",
+                                                    "answer_to_server"};
+
+// An input's first text: a string as it stands, a number in decimal, empty when unset.
+std::string read_input_text(const Json& element);
+// The key of an input's text: its name, null when it has none. A scalar name of another type
+// is kept, since the answer file writes any scalar key; an array or an object can't be a key.
+Json read_input_name(const Json& element);
+
+// Rows inside this many rows show a failure label instead of their content: Tk lays out frames
+// recursively, and no dialog needs rows this deep.
+inline constexpr int MAX_ROW_DEPTH = 100;
+// The message, and failure label, of a row nested deeper than MAX_ROW_DEPTH.
+std::string row_depth_message();
+
+// The message, and failure label, of an element that no builder takes.
+std::string unknown_type_message(const Json& element);

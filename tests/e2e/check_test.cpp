@@ -1,0 +1,103 @@
+// The description checker and the dialog agree: for each kind of bad value that the README's
+// table lists, the checker reports exactly the ERROR lines that the dialog logs while it builds
+// the window.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/desktop.hpp"
+#include "support/files.hpp"
+#include "support/program.hpp"
+#include "support/x_tools.hpp"
+
+namespace {
+
+struct Row {
+    const char* name;
+    std::string description;
+};
+
+std::string deep_rows(int depth) {
+    std::string text = R"({"elements": [)";
+    for (int i = 0; i < depth; ++i) text += R"({"type": "horizontal_layout", "elements": [)";
+    for (int i = 0; i < depth; ++i) text += "]}";
+    return text + "]}";
+}
+
+const std::vector<Row> ROWS = {
+    {"unreadable", R"({"elements": [)"},
+    {"byte_order_mark", "\xEF\xBB\xBF{}"},
+    {"no_object", "[1, 2]"},
+    {"wrong_types", R"({"title": 3, "options": [], "elements": {}})"},
+    {"font_and_padding",
+     R"({"elements": [{"type": "text", "options": {"fontsize": "big", "padding": "wide"}}]})"},
+    {"window_sizes", R"({"window_width": 0.5, "window_height": 40000})"},
+    {"wraplength", R"({"elements": [{"type": "text", "options": {"wraplength": "wide"}}]})"},
+    {"dialog_colour", R"({"options": {"background": "nosuchcolour"}})"},
+    {"element_colour",
+     R"({"elements": [{"type": "text", "options": {"foreground": "nosuchcolour"}}]})"},
+    {"no_object_element", R"({"elements": [5, {"text": "no type"}]})"},
+    {"numbers_shown",
+     R"({"elements": [{"type": 3}, {"type": "text", "options": {"justify": 7}}]})"},
+    {"other_values_shown", R"({"elements": [{"type": null}, {"type": [true]}]})"},
+    {"image_source",
+     R"({"elements": [{"type": "image", "url": 5}, {"type": "image", "file": []}]})"},
+    {"row_elements", R"({"elements": [{"type": "horizontal_layout", "elements": {}}]})"},
+    {"deep_rows", deep_rows(101)},
+    {"input_values",
+     R"({"elements": [{"type": "input", "value": [1]}, {"type": "input", "name": {"a": 1}}]})"},
+};
+
+class CheckerAgrees : public support::Desktop<testing::TestWithParam<Row>> {};
+
+// The dialog's ERROR messages up to the moment its content is laid out, without their details
+// and without the icon's line, which depends on where the program is installed.
+std::vector<std::string> dialog_errors(const support::TempDir& dir, const std::string& display) {
+    support::Program program(
+        support::ProgramOptions{.working_dir = dir.path(), .display = display});
+    EXPECT_TRUE(program.wait_for_log_line("INFO:root:canvas: ", std::chrono::seconds(30)));
+    std::vector<std::string> errors;
+    for (const std::string& line : program.log_lines()) {
+        if (line.starts_with("ERROR:root:") && line.find("icon file") == std::string::npos) {
+            errors.push_back(line.substr(11));
+        }
+    }
+    return errors;
+}
+
+std::vector<std::string> checker_errors(const support::TempDir& dir) {
+    const support::ToolResult run = support::run_tool(
+        {CHECK_PROGRAM_PATH, "--json", (dir.path() / "user_context_data.json").string()});
+    EXPECT_NE(run.status, 0) << run.out << run.err;
+    std::vector<std::string> errors;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        const nlohmann::json problem = nlohmann::json::parse(line);
+        if (problem["severity"] == "error") errors.push_back(problem["message"]);
+    }
+    return errors;
+}
+
+TEST_P(CheckerAgrees, OnTheDialogsMessages) {
+    if (support::on_windows_launcher()) {
+        GTEST_SKIP() << "the checker under test is the Linux build's";
+    }
+    support::TempDir dir;
+    dir.write("user_context_data.json", GetParam().description);
+    std::vector<std::string> logged = dialog_errors(dir, server_->display());
+    ASSERT_FALSE(logged.empty()) << "each row holds a value that the dialog logs";
+    // The dialog logs in the order it reads, the checker reports in the order of the text.
+    std::vector<std::string> reported = checker_errors(dir);
+    std::sort(logged.begin(), logged.end());
+    std::sort(reported.begin(), reported.end());
+    EXPECT_EQ(reported, logged);
+}
+
+INSTANTIATE_TEST_SUITE_P(ReadmeRows, CheckerAgrees, testing::ValuesIn(ROWS),
+                         [](const testing::TestParamInfo<Row>& row) { return row.param.name; });
+
+}  // namespace
