@@ -8,11 +8,11 @@
 #include <unordered_set>
 
 #include "check/colour_names.hpp"
-#include "content/fonts.hpp"
-#include "content/readings.hpp"
-#include "driver/description.hpp"
-#include "driver/keys.hpp"
-#include "driver/log.hpp"
+#include "core/fonts.hpp"
+#include "core/readings.hpp"
+#include "core/description.hpp"
+#include "core/keys.hpp"
+#include "core/log.hpp"
 #include "platform/platform.hpp"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "check/checker.hpp"
-#include "driver/json.hpp"
+#include "core/json.hpp"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/keys.hpp"
-#include "driver/log.hpp"
+#include "core/keys.hpp"
+#include "core/log.hpp"
 #include "platform/platform.hpp"
 #include "window/app.hpp"
 

@@ -1,7 +1,7 @@
 // What a button does when it is pressed.
 #pragma once
 
-#include "driver/json.hpp"
+#include "core/json.hpp"
 
 class App;
 

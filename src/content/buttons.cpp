@@ -3,11 +3,12 @@
 #include <vector>
 
 #include "content/actions.hpp"
-#include "content/fonts.hpp"
+#include "core/fonts.hpp"
 #include "content/grid.hpp"
-#include "content/readings.hpp"
-#include "driver/keys.hpp"
+#include "core/readings.hpp"
+#include "core/keys.hpp"
 #include "window/app.hpp"
+#include "window/style.hpp"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include <string>
 
 #include "content/grid.hpp"
-#include "content/readings.hpp"
-#include "driver/keys.hpp"
-#include "driver/log.hpp"
+#include "core/readings.hpp"
+#include "core/keys.hpp"
+#include "core/log.hpp"
 #include "window/app.hpp"
 
 // The builders by element kind, matched exactly and in this order.

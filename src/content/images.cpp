@@ -5,8 +5,8 @@
 
 #include "content/grid.hpp"
 #include "content/picture_header.hpp"
-#include "driver/keys.hpp"
-#include "driver/log.hpp"
+#include "core/keys.hpp"
+#include "core/log.hpp"
 #include "platform/platform.hpp"
 #include "window/app.hpp"
 

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "content/grid.hpp"
-#include "content/readings.hpp"
-#include "driver/keys.hpp"
+#include "core/readings.hpp"
+#include "core/keys.hpp"
 #include "window/app.hpp"
 
 void App::build_input(const std::string& panel, const Json& element, const Json&, int index,

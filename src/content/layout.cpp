@@ -2,9 +2,9 @@
 #include <string>
 
 #include "content/grid.hpp"
-#include "content/readings.hpp"
-#include "driver/keys.hpp"
-#include "driver/log.hpp"
+#include "core/readings.hpp"
+#include "core/keys.hpp"
+#include "core/log.hpp"
 #include "window/app.hpp"
 
 namespace {

@@ -1,11 +1,12 @@
 #include <cmath>
 
-#include "content/fonts.hpp"
+#include "core/fonts.hpp"
 #include "content/grid.hpp"
-#include "content/readings.hpp"
-#include "driver/keys.hpp"
-#include "driver/log.hpp"
+#include "core/readings.hpp"
+#include "core/keys.hpp"
+#include "core/log.hpp"
 #include "window/app.hpp"
+#include "window/style.hpp"
 
 namespace {
 

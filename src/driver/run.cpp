@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "driver/answer_file.hpp"
-#include "driver/description.hpp"
-#include "driver/log.hpp"
+#include "core/answer_file.hpp"
+#include "core/description.hpp"
+#include "core/log.hpp"
 #include "platform/platform.hpp"
 #include "window/app.hpp"
 

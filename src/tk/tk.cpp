@@ -7,7 +7,7 @@
 #include <climits>
 #include <cstring>
 
-#include "driver/log.hpp"
+#include "core/log.hpp"
 #include "tk/connection.hpp"
 
 namespace tk {

@@ -1,8 +1,9 @@
 #include "window/app.hpp"
 
-#include "content/readings.hpp"
-#include "driver/keys.hpp"
-#include "driver/log.hpp"
+#include "core/answer_file.hpp"
+#include "core/keys.hpp"
+#include "core/log.hpp"
+#include "core/readings.hpp"
 
 namespace {
 
@@ -186,4 +187,10 @@ bool App::configure_option(const std::string& widget, std::string_view option, t
         log_invalid(key, shown, "a value the toolkit takes", {error.what()});
         return false;
     }
+}
+
+// The inputs' texts join the record at every write, under their names.
+void App::write_answer_file() {
+    for (const auto& [name, text] : text_vars.entries()) answer_dict.store(name, Json(text->get()));
+    write_answer_record(answer_dict);
 }

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/answer_record.hpp"
-#include "driver/json.hpp"
+#include "core/answer_record.hpp"
+#include "core/json.hpp"
 #include "tk/tk.hpp"
 
 enum class Kind;

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "driver/keys.hpp"
-#include "driver/log.hpp"
+#include "core/keys.hpp"
+#include "core/log.hpp"
 #include "platform/platform.hpp"
 #include "window/app.hpp"
 #include "window/vertical_placement.hpp"

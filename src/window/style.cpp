@@ -1,9 +1,10 @@
 #include <string>
 
-#include "content/fonts.hpp"
-#include "driver/keys.hpp"
-#include "driver/log.hpp"
+#include "core/fonts.hpp"
+#include "core/keys.hpp"
+#include "core/log.hpp"
 #include "window/app.hpp"
+#include "window/style.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <regex>
 
-#include "driver/json.hpp"
+#include "core/json.hpp"
 #include "gui/gui_fixture.hpp"
 #include "support/files.hpp"
 #include "support/http_server.hpp"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "check/checker.hpp"
-#include "driver/json.hpp"
+#include "core/json.hpp"
 #include "support/files.hpp"
 
 namespace {

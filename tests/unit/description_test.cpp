@@ -1,4 +1,4 @@
-#include "driver/description.hpp"
+#include "core/description.hpp"
 
 #include <gtest/gtest.h>
 

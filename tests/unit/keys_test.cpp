@@ -1,9 +1,9 @@
 // The set/unset/absent rules, the typed readers, the font override and the grid rules.
-#include "driver/keys.hpp"
+#include "core/keys.hpp"
 
 #include <gtest/gtest.h>
 
-#include "content/fonts.hpp"
+#include "core/fonts.hpp"
 #include "content/grid.hpp"
 #include "tk/tk.hpp"
 

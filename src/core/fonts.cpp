@@ -1,9 +1,9 @@
-#include "content/fonts.hpp"
+#include "core/fonts.hpp"
 
 #include <algorithm>
 #include <string_view>
 
-#include "driver/keys.hpp"
+#include "core/keys.hpp"
 
 namespace {
 

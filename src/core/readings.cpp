@@ -1,10 +1,10 @@
-#include "content/readings.hpp"
+#include "core/readings.hpp"
 
 #include <charconv>
 #include <cmath>
 
-#include "driver/keys.hpp"
-#include "driver/log.hpp"
+#include "core/keys.hpp"
+#include "core/log.hpp"
 
 namespace {
 

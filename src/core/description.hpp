@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/json.hpp"
+#include "core/json.hpp"
 
 // Reads, decodes (strictly, in the system's text encoding) and parses the file at `path`.
 // Returns the parsed value whatever its top-level kind; on failure returns nothing and sets

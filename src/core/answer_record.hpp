@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "driver/json.hpp"
+#include "core/json.hpp"
 
 template <typename Value>
 class OrderedRecord {

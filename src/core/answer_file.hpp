@@ -1,7 +1,7 @@
 // Writing the answer file "answer.json" in the current directory.
 #pragma once
 
-#include "driver/answer_record.hpp"
+#include "core/answer_record.hpp"
 
 // Logs the record and replaces the answer file with its text, synced to the disk. A failure is
 // logged and the call returns normally.

@@ -1,8 +1,8 @@
-#include "driver/keys.hpp"
+#include "core/keys.hpp"
 
 #include <cmath>
 
-#include "driver/log.hpp"
+#include "core/log.hpp"
 
 const Json* find_key(const Json& object, std::string_view key) {
     if (!object.is_object()) return nullptr;

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/json.hpp"
+#include "core/json.hpp"
 
 // The value under `key`, or nullptr when `object` is no object or has no such key.
 const Json* find_key(const Json& object, std::string_view key);

@@ -1,8 +1,7 @@
-#include "driver/answer_file.hpp"
+#include "core/answer_file.hpp"
 
-#include "driver/log.hpp"
+#include "core/log.hpp"
 #include "platform/platform.hpp"
-#include "window/app.hpp"
 
 namespace {
 
@@ -19,9 +18,4 @@ void write_answer_record(const AnswerRecord& record) {
                               answer, true, error)) {
         logger::error("Unable to write answer file", {error});
     }
-}
-
-void App::write_answer_file() {
-    for (const auto& [name, text] : text_vars.entries()) answer_dict.store(name, Json(text->get()));
-    write_answer_record(answer_dict);
 }

@@ -6,21 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "driver/json.hpp"
-
-namespace tk {
-class Interp;
-}
+#include "core/json.hpp"
 
 // What the override takes from the element's named style where the options give nothing.
 struct StyleFont {
     std::string family;
     long long size = 0;  // points
 };
-
-// The family and size of the font of the named style `style`, as Tk resolves it (defined
-// with the styles, in window/style.cpp).
-StyleFont style_font(tk::Interp& interp, const std::string& style);
 
 // The words of a Tk font description when the options ask for an override (any of `font`,
 // `fontsize`, `fontstyle` or `fontweight` set) and give it anything to shape; else nothing,

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/json.hpp"
+#include "core/json.hpp"
 
 // The X protocol carries window sizes in 16 bits.
 inline constexpr long long LARGEST_WINDOW_SIZE = 32767;
