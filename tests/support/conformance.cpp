@@ -14,7 +14,8 @@ std::string missing_corpus(const std::string& part) {
     const std::string root = CONFORMANCE_DIR;
     if (root.empty()) {
         return "no conformance corpus " + part +
-               ": set the CMake cache path USER_CONTEXT_CONFORMANCE_DIR to its parent folder";
+               ": set the CMake cache path USER_CONTEXT_CONFORMANCE_DIR to the folder that "
+               "holds it";
     }
     return "the conformance corpus " + (fs::path(root) / part).string() + " is missing";
 }
