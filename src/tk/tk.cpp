@@ -200,6 +200,20 @@ void clear_library_variables() {
     for (std::string& assignment : assignments) putenv(assignment.data());
 }
 
+// Tk gives a widget the options that the program leaves unset (scroll commands and validation
+// scripts among them) from its option database, which it fills from the display's
+// RESOURCE_MANAGER property or, where the display has none, from ~/.Xdefaults: a file that HOME
+// chooses. The database is filled again with HOME hidden, which leaves only the display's
+// resources in it.
+void forget_home_resources(Interp& interp) {
+    if (interp.integer({"info", "exists", "::env(HOME)"}) == 0) return;
+    const Obj home = interp.call({"set", "::env(HOME)"});
+    interp.call({"unset", "::env(HOME)"});
+    interp.call({"option", "clear"});
+    interp.call({"option", "get", ".", "any", "Any"});
+    interp.call({"set", "::env(HOME)", home});
+}
+
 // Tcl and Tk get their script libraries from where the build put them (relative ones from the
 // bundle's folder, the parent of the program's), and their package and module paths hold
 // those folders only: left to themselves they also search "lib" beside the program's folder,
@@ -224,6 +238,7 @@ void init_tcl_tk(Interp& interp) {
         }
     }
     if (Tk_Init(interp.raw()) != TCL_OK) throw error_of(interp.raw());
+    forget_home_resources(interp);
 }
 
 }  // namespace

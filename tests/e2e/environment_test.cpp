@@ -24,20 +24,23 @@ struct PlantCase {
     const char* script;
     // The variable that names the planted folder; none: the script lies in the working folder.
     const char* variable;
+    // The script is an X resource file that gives Tk's widgets a scroll command.
+    bool resources = false;
 };
 
 class PlantedScript : public support::Desktop<testing::TestWithParam<PlantCase>> {};
 
 // Each script would write the marker file when Tcl or Tk ran it: as Tcl's or Tk's library, as
-// a folder on the package path, or as a newer version of the module that Tk asks for.
+// a folder on the package path, as a newer version of the module that Tk asks for, or as a
+// widget's option from the user's X resources.
 TEST_P(PlantedScript, NeverRuns) {
     const PlantCase& c = GetParam();
     TempDir work;
     TempDir planted;
     const fs::path marker = planted / "marker";
-    const std::string script = "close [open {" + support::program_path(marker) +
-                               "} w]\n"
-                               "package provide msgcat 99.0\n";
+    const std::string write_marker = "close [open {" + support::program_path(marker) + "} w]";
+    const std::string script = c.resources ? "*Canvas.yScrollCommand: " + write_marker + "; list\n"
+                                           : write_marker + "\npackage provide msgcat 99.0\n";
     std::map<std::string, std::string> env;
     if (c.variable != nullptr) {
         planted.write(c.script, script);
@@ -68,7 +71,10 @@ INSTANTIATE_TEST_SUITE_P(
                     PlantCase{"module_path_dotted", "msgcat-99.0.tm", "TCL8.5_TM_PATH"},
                     // Tcl's module path holds "lib" beside the program's folder,
                     // which is the working folder when Tcl doesn't know where the program is.
-                    PlantCase{"working_folder_module", "lib/tcl8/8.6/msgcat-99.0.tm", nullptr}),
+                    PlantCase{"working_folder_module", "lib/tcl8/8.6/msgcat-99.0.tm", nullptr},
+                    // Tk reads ~/.Xdefaults when the display holds no resources, as the test's
+                    // server doesn't.
+                    PlantCase{"home_resources", ".Xdefaults", "HOME", true}),
     [](const testing::TestParamInfo<PlantCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
