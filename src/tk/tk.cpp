@@ -184,8 +184,9 @@ Error error_of(Tcl_Interp* interp) {
 // Variables that Tcl and Tk search before their own folders: for Tcl's and Tk's libraries
 // (whose init.tcl and tk.tcl they run), for packages and for modules (TCL8_6_TM_PATH and its
 // kin for each earlier minor version). They are emptied in the process's environment before
-// Tcl reads it, which also keeps them from the programs that the dialog starts: Tcl takes an
-// empty one as unset, and on Windows an empty assignment removes the variable.
+// Tcl reads it, which also keeps them from the programs that the dialog starts: Tcl skips an
+// empty library or module path (the package path and Tk's library are set before Tcl would
+// look at theirs), and on Windows an empty assignment removes the variable.
 void clear_library_variables() {
     static std::vector<std::string> assignments = [] {
         std::vector<std::string> names{"TCL_LIBRARY", "TK_LIBRARY", "TCLLIBPATH"};
