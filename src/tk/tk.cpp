@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/log.hpp"
@@ -195,20 +196,83 @@ Error error_of(Tcl_Interp* interp) {
     return Error(from_tcl_utf8(Tcl_GetStringResult(interp)));
 }
 
+// Variables that Tcl and Tk search before their own folders: for Tcl's and Tk's libraries
+// (whose init.tcl and tk.tcl they run), for packages and for modules (TCL8_6_TM_PATH and its
+// kin for each earlier minor version). They are emptied in the process's environment before
+// Tcl reads it, which also keeps them from the programs that the dialog starts: Tcl skips an
+// empty library or module path (the package path and Tk's library are set before Tcl would
+// look at theirs), and on Windows an empty assignment removes the variable.
+void clear_library_variables() {
+    static std::vector<std::string> assignments = [] {
+        std::vector<std::string> names{"TCL_LIBRARY", "TK_LIBRARY", "TCLLIBPATH"};
+        for (int minor = 0; minor <= 6; ++minor) {
+            names.push_back("TCL8_" + std::to_string(minor) + "_TM_PATH");
+            names.push_back("TCL8." + std::to_string(minor) + "_TM_PATH");
+        }
+        for (std::string& name : names) name += '=';
+        return names;
+    }();
+    // putenv keeps the strings, which live as long as the process.
+    for (std::string& assignment : assignments) putenv(assignment.data());
+}
+
+// Tk gives a widget the options that the program leaves unset (scroll commands and validation
+// scripts among them) from its option database, which it fills from the display's
+// RESOURCE_MANAGER property or, where the display has none, from ~/.Xdefaults: a file that HOME
+// chooses. The database is filled again with HOME hidden, which leaves only the display's
+// resources in it.
+void forget_home_resources(Interp& interp) {
+    if (interp.integer({"info", "exists", "::env(HOME)"}) == 0) return;
+    const Obj home = interp.call({"set", "::env(HOME)"});
+    interp.call({"unset", "::env(HOME)"});
+    interp.call({"option", "clear"});
+    interp.call({"option", "get", ".", "any", "Any"});
+    interp.call({"set", "::env(HOME)", home});
+}
+
+// Tcl and Tk get their script libraries from where the build put them (relative ones from the
+// bundle's folder, the parent of the program's), and their package and module paths hold
+// those folders only: left to themselves they also search "lib" beside the program's folder,
+// which is the working folder when the program's path is unknown, as it is on Linux.
+void init_tcl_tk(Interp& interp) {
+    const Obj bundle =
+        interp.call({"file", "dirname",
+                     interp.call({"file", "dirname", interp.call({"info", "nameofexecutable"})})});
+    const Obj tcl_library = interp.call({"file", "join", bundle, USER_CONTEXT_TCL_SCRIPTS});
+    const Obj tk_library = interp.call({"file", "join", bundle, USER_CONTEXT_TK_SCRIPTS});
+    const Obj library_path = Obj::list({tcl_library, tk_library});
+    interp.call({"set", "tcl_library", tcl_library});
+    interp.call({"set", "tk_library", tk_library});
+    interp.call({"set", "auto_path", library_path});
+    if (Tcl_Init(interp.raw()) != TCL_OK) throw error_of(interp.raw());
+    interp.call({"set", "auto_path", library_path});
+    const std::string scripts_root =
+        interp.text({"file", "normalize", interp.call({"file", "dirname", tcl_library})}) + "/";
+    for (const Obj& dir : interp.list_of(interp.call({"::tcl::tm::path", "list"}))) {
+        if (!interp.text({"file", "normalize", dir}).starts_with(scripts_root)) {
+            interp.call({"::tcl::tm::path", "remove", dir});
+        }
+    }
+    if (Tk_Init(interp.raw()) != TCL_OK) throw error_of(interp.raw());
+    forget_home_resources(interp);
+}
+
 }  // namespace
 
 Interp::Interp() {
     static bool found = false;
     if (!found) {
+        clear_library_variables();
         Tcl_FindExecutable(nullptr);
         found = true;
     }
     interp_ = Tcl_CreateInterp();
-    if (Tcl_Init(interp_) != TCL_OK || Tk_Init(interp_) != TCL_OK) {
-        Error error = error_of(interp_);
+    try {
+        init_tcl_tk(*this);
+    } catch (...) {
         Tcl_DeleteInterp(interp_);
         interp_ = nullptr;
-        throw error;
+        throw;
     }
     Tk_CreateErrorHandler(Tk_Display(Tk_MainWindow(interp_)), -1, -1, -1, x_error, nullptr);
     connection::watch();

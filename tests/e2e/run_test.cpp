@@ -262,8 +262,9 @@ TEST_F(Run, ContentBeyondXsSizesDoesNotEndTheProgram) {
     EXPECT_EQ(dir_.read("answer.json"), "{}");
 }
 
-struct ConformanceCase {
-    const char* file;
+struct ReadCase {
+    const char* name;
+    std::string text;
     bool read;
     // In an ANSI code page such as Windows' 1252 every byte is a character, so a file whose
     // strings are no valid UTF-8 can be read there.
@@ -271,12 +272,11 @@ struct ConformanceCase {
     bool object = true;  // the top level is an object
 };
 
-class Conformance : public Run, public testing::WithParamInterface<ConformanceCase> {};
+class Reading : public Run, public testing::WithParamInterface<ReadCase> {};
 
-TEST_P(Conformance, ReadOrFallBackAndAlwaysAnswer) {
-    const ConformanceCase& c = GetParam();
-    dir_.copy_in(std::filesystem::path(CONFORMANCE_DIR) / "json/test_parsing" / c.file,
-                 "user_context_data.json");
+TEST_P(Reading, ReadOrFallBackAndAlwaysAnswer) {
+    const ReadCase& c = GetParam();
+    dir_.write("user_context_data.json", c.text);
     Program program = start();
     EXPECT_EQ(close_window(program, "VORQ"), 0);
     const bool read = support::on_windows_launcher() ? c.read_in_1252 : c.read;
@@ -294,25 +294,20 @@ TEST_P(Conformance, ReadOrFallBackAndAlwaysAnswer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Samples, Conformance,
-    testing::Values(ConformanceCase{"y_object_duplicated_key.json", true},
-                    ConformanceCase{"y_array_empty.json", true, true, false},
-                    ConformanceCase{"y_string_utf8.json", true, true, false},
-                    ConformanceCase{"y_string_in_array.json", true, true, false},
-                    ConformanceCase{"y_structure_lonely_null.json", true, true, false},
-                    ConformanceCase{"n_structure_UTF8_BOM_no_data.json", false},
-                    ConformanceCase{"i_structure_UTF-8_BOM_empty_object.json", false},
-                    ConformanceCase{"n_number_NaN.json", false},
-                    ConformanceCase{"i_string_invalid_utf-8.json", false, true, false},
-                    ConformanceCase{"n_structure_100000_opening_arrays.json", false},
-                    ConformanceCase{"i_structure_500_nested_arrays.json", true, true, false}),
-    [](const testing::TestParamInfo<ConformanceCase>& info) {
-        std::string name = info.param.file;
-        for (char& c : name) {
-            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-        }
-        return name;
-    });
+    Samples, Reading,
+    testing::Values(ReadCase{"duplicated_key", R"({"a":"b","a":"c"})", true},
+                    ReadCase{"empty_array", "[]", true, true, false},
+                    ReadCase{"utf8_string", "[\"\xE2\x82\xAC\xF0\x9D\x84\x9E\"]", true, true, false},
+                    ReadCase{"string_in_array", R"(["asd"])", true, true, false},
+                    ReadCase{"lonely_null", "null", true, true, false},
+                    ReadCase{"byte_order_mark_alone", "\xEF\xBB\xBF", false},
+                    ReadCase{"byte_order_mark_and_object", "\xEF\xBB\xBF{}", false},
+                    ReadCase{"nan", "[NaN]", false},
+                    ReadCase{"invalid_utf8", "[\"\xFF\"]", false, true, false},
+                    ReadCase{"100000_opening_arrays", std::string(100000, '['), false},
+                    ReadCase{"500_nested_arrays", std::string(500, '[') + std::string(500, ']'),
+                             true, true, false}),
+    [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
 // Windows asks every window before the session ends: the dialog writes the answer at once and
 // ends as after a close.

@@ -8,9 +8,11 @@
 #include <cstring>
 #include <filesystem>
 #include <regex>
+#include <functional>
 
 #include "core/json.hpp"
 #include "gui/gui_fixture.hpp"
+#include "support/conformance.hpp"
 #include "support/files.hpp"
 #include "support/http_server.hpp"
 #include "support/log_lines.hpp"
@@ -20,9 +22,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path PNG_SUITE = fs::path(CONFORMANCE_DIR) / "png";
-// 32 by 32 pixels, 8-bit RGB.
-const std::string PICTURE = (PNG_SUITE / "basn2c08.png").string();
+const fs::path PICTURES = fs::path(TEST_SOURCE_DIR) / "tests/fixtures/images";
+// 32 by 24 pixels, 8-bit RGB.
+const std::string PICTURE = (PICTURES / "rgb_32x24.png").string();
 
 std::vector<std::string> errors(const BuiltDialog& dialog) {
     return support::errors_besides_icon(dialog.log);
@@ -285,13 +287,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     ""},
         FailureCase{"folder",
-                    {{"file", PNG_SUITE.string()}},
-                    "Unable to show image " + PNG_SUITE.string(),
+                    {{"file", PICTURES.string()}},
+                    "Unable to show image " + PICTURES.string(),
                     "",
                     ""},
         FailureCase{"no_picture",
-                    {{"file", (PNG_SUITE / "PngSuite.README").string()}},
-                    "Unable to show image " + (PNG_SUITE / "PngSuite.README").string(),
+                    {{"file", (PICTURES / "README.txt").string()}},
+                    "Unable to show image " + (PICTURES / "README.txt").string(),
                     "",
                     ""},
         FailureCase{"nul_in_file",
@@ -374,13 +376,19 @@ int png_width(const fs::path& file) {
     return width;
 }
 
-TEST(Image, PngSuiteValidFilesShowBrokenOnesSayWhy) {
+std::vector<fs::path> png_files(const fs::path& folder) {
     std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(PNG_SUITE)) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
         if (entry.path().extension() == ".png") files.push_back(entry.path());
     }
     std::sort(files.begin(), files.end());
-    ASSERT_GT(files.size(), 150u);
+    return files;
+}
+
+// Shows every picture of `files` in one dialog: those that `broken` names get the failure
+// label, the others show at their own width.
+void expect_shown_unless_broken(const std::vector<fs::path>& files,
+                                const std::function<bool(const fs::path&)>& broken) {
     Json elements = Json::array();
     for (const fs::path& file : files)
         elements.push_back({{"type", "image"}, {"file", file.string()}});
@@ -390,7 +398,7 @@ TEST(Image, PngSuiteValidFilesShowBrokenOnesSayWhy) {
     for (std::size_t i = 0; i < files.size(); ++i) {
         SCOPED_TRACE(files[i].filename().string());
         const std::string picture = dialog.cget(children[i], "-image");
-        if (files[i].filename().string().starts_with("x")) {
+        if (broken(files[i])) {
             EXPECT_EQ(picture, "");
             EXPECT_EQ(dialog.cget(children[i], "-text"),
                       "Unable to show image " + files[i].string());
@@ -402,6 +410,22 @@ TEST(Image, PngSuiteValidFilesShowBrokenOnesSayWhy) {
     }
     EXPECT_EQ(dialog.app->row_images.size(), shown);
     EXPECT_TRUE(errors(dialog).empty());
+}
+
+TEST(Image, ValidPictureShowsBrokenOnesSayWhy) {
+    const std::vector<fs::path> files = png_files(PICTURES);
+    ASSERT_EQ(files.size(), 7u);
+    expect_shown_unless_broken(files, [](const fs::path& file) { return file != PICTURE; });
+}
+
+// PngSuite names its broken files x*.
+TEST(Image, PngSuiteValidFilesShowBrokenOnesSayWhy) {
+    const fs::path suite = support::conformance_corpus("png");
+    if (suite.empty()) GTEST_SKIP() << support::missing_corpus("png");
+    const std::vector<fs::path> files = png_files(suite);
+    ASSERT_GT(files.size(), 150u);
+    expect_shown_unless_broken(
+        files, [](const fs::path& file) { return file.filename().string().starts_with("x"); });
 }
 
 // ---- Rows ----

@@ -256,6 +256,26 @@ TEST(Styles, DialogColoursReachLabelsEntriesFramesAndDisabledButtons) {
     EXPECT_EQ(dialog.cget(".", "-background"), "white");
 }
 
+// Under clam an entry is drawn as its field element, which takes its colour from
+// -fieldbackground alone (white, the element's own default, where no style sets it): the
+// dialog's background goes to the entries' style but never reaches their fields.
+TEST(Styles, DialogBackgroundLeavesTheEntriesFieldsToTheTheme) {
+    BuiltDialog dialog = build_dialog(
+        Json::parse(R"({"options": {"background": "#eeeeee"}, "elements": [{"type": "input"}]})"));
+    ASSERT_EQ(dialog.text({"ttk::style", "theme", "use"}), "clam");
+    const std::vector<std::string> children = dialog.grid_children(dialog.app->data_panel);
+    ASSERT_EQ(children.size(), 1u);
+    ASSERT_EQ(dialog.text({"winfo", "class", children[0]}), "TEntry");
+    EXPECT_EQ(dialog.text({children[0], "cget", "-style"}), "");
+    EXPECT_EQ(dialog.text({"ttk::style", "lookup", "TEntry", "-background"}), "#eeeeee");
+
+    EXPECT_EQ(dialog.text({"ttk::style", "layout", "TEntry"}).rfind("Entry.field ", 0), 0u);
+    EXPECT_EQ(dialog.text({"ttk::style", "element", "options", "Entry.field"}),
+              "-bordercolor -lightcolor -darkcolor -fieldbackground");
+    EXPECT_EQ(dialog.text({"ttk::style", "lookup", "TEntry", "-fieldbackground"}), "");
+    EXPECT_EQ(dialog.text({"ttk::style", "map", "TEntry", "-fieldbackground"}), "");
+}
+
 TEST(Styles, UnknownDialogColourTakesTheDefault) {
     BuiltDialog dialog = build_dialog(Json::parse(R"({"options": {"background": "nocolour"}})"));
     EXPECT_EQ(dialog.text({"ttk::style", "lookup", "TLabel", "-background"}), "white");

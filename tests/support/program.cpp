@@ -37,6 +37,11 @@ std::vector<std::string> command(const ProgramOptions& options) {
     std::vector<std::string> argv;
     if (on_windows_launcher() && options.program.extension() == ".exe") {
         argv.push_back(environment("USER_CONTEXT_TEST_LAUNCHER"));
+    } else if (TEST_STACK_BYTES > 0) {
+        // A main thread's stack as small as a Windows program's, so that a value's depth that
+        // costs stack fails here too. prlimit sets the limit and execs the program in its
+        // place: the pid is the program's.
+        argv.insert(argv.end(), {"prlimit", "--stack=" + std::to_string(TEST_STACK_BYTES)});
     }
     argv.push_back(options.program.string());
     argv.insert(argv.end(), options.args.begin(), options.args.end());

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/conformance.hpp"
 #include "support/files.hpp"
 
 namespace {
@@ -132,6 +133,10 @@ const std::vector<std::string> VALUE_CASES = {
     R"({"a": 1, "b": 2, "a": 3})",
     R"({"a": {"x": 1}, "b": 0, "a": [2]})",
     R"({"caf\u00e9": "\ud83d\ude00", "": ""})",
+    // Each case is one line to Python: no line feed inside.
+    " \t\r[ 1 ,\t2 ] \r",
+    R"(["\u0061\u00E9\u20ac"])",
+    "1E+2",
 };
 
 // Answer records as [key, value] pairs; the keys need not be strings.
@@ -243,6 +248,14 @@ TEST(ParseJson, RefusesWhatIsNotStrictJson) {
         std::string("{}\0x", 4),
         std::string("[\"\0\"]", 5),
         std::string("[1,\0 2]", 7),
+        "[1",
+        "{\"a\": 1",
+        "]",
+        "{\"a\": 1,}",
+        "[.5]",
+        "[1.]",
+        "[\"\\x\"]",
+        "[\"\\u12\"]",
     };
     for (const std::string& text : cases) {
         SCOPED_TRACE(text);
@@ -337,21 +350,31 @@ TEST(DisplayText, ShowsValuesAsLogMessagesDo) {
     EXPECT_EQ(display_text(nullptr), "None");
 }
 
+const std::string JSON_CORPUS = "json/test_parsing";
+
 std::vector<fs::path> conformance_files() {
     std::vector<fs::path> files;
-    for (const auto& entry :
-         fs::directory_iterator(fs::path(CONFORMANCE_DIR) / "json" / "test_parsing")) {
+    for (const auto& entry : fs::directory_iterator(support::conformance_corpus(JSON_CORPUS))) {
         files.push_back(entry.path());
     }
     std::sort(files.begin(), files.end());
     return files;
 }
 
+class Conformance : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (support::conformance_corpus(JSON_CORPUS).empty()) {
+            GTEST_SKIP() << support::missing_corpus(JSON_CORPUS);
+        }
+    }
+};
+
 bool starts_with(const fs::path& file, const char* prefix) {
     return file.filename().string().starts_with(prefix);
 }
 
-TEST(Conformance, AcceptsYFilesAndRefusesNFiles) {
+TEST_F(Conformance, AcceptsYFilesAndRefusesNFiles) {
     const std::vector<fs::path> files = conformance_files();
     ASSERT_FALSE(files.empty());
     for (const fs::path& file : files) {
@@ -369,7 +392,7 @@ TEST(Conformance, AcceptsYFilesAndRefusesNFiles) {
     }
 }
 
-TEST(Conformance, WritesYFilesAsPythonDoes) {
+TEST_F(Conformance, WritesYFilesAsPythonDoes) {
     std::vector<fs::path> files;
     std::vector<std::string> requests;
     for (const fs::path& file : conformance_files()) {
