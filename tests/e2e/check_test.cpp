@@ -19,6 +19,8 @@ namespace {
 struct Row {
     const char* name;
     std::string description;
+    // The row's message comes when its one button is pressed, which the test does by keyboard.
+    bool press = false;
 };
 
 std::string deep_rows(int depth) {
@@ -50,16 +52,37 @@ const std::vector<Row> ROWS = {
     {"deep_rows", deep_rows(101)},
     {"input_values",
      R"({"elements": [{"type": "input", "value": [1]}, {"type": "input", "name": {"a": 1}}]})"},
+    {"no_url_to_open",
+     R"({"title": "Press", "elements": [{"type": "button", "action": "open_url"}]})", true},
+    {"url_no_web_address",
+     R"({"title": "Press", "elements": [{"type": "button", "action": "open_url",
+         "options": {"url": "-x"}}]})",
+     true},
+    {"answer_name_no_string",
+     R"({"title": "Press", "elements": [{"type": "button", "action": "answer_to_server",
+         "name": ["n"]}]})",
+     true},
 };
 
 class CheckerAgrees : public support::Desktop<testing::TestWithParam<Row>> {};
 
-// The dialog's ERROR messages up to the moment its content is laid out, without their details
-// and without the icon's line, which depends on where the program is installed.
-std::vector<std::string> dialog_errors(const support::TempDir& dir, const std::string& display) {
+// The dialog's ERROR messages up to the moment its content is laid out (and, for a row that
+// says so, its button is pressed), without their details and without the icon's line, which
+// depends on where the program is installed.
+std::vector<std::string> dialog_errors(const support::TempDir& dir, const std::string& display,
+                                       const Row& row, const std::string& expected_last) {
     support::Program program(
         support::ProgramOptions{.working_dir = dir.path(), .display = display});
     EXPECT_TRUE(program.wait_for_log_line("INFO:root:canvas: ", std::chrono::seconds(30)));
+    if (row.press) {
+        auto window = support::wait_for_window("Press", display);
+        EXPECT_TRUE(window);
+        if (window) {
+            EXPECT_TRUE(support::xdotool({"windowactivate", "--sync", *window}, display).ok());
+            EXPECT_TRUE(support::xdotool({"key", "Tab", "space"}, display).ok());
+            EXPECT_TRUE(program.wait_for_log_line("ERROR:root:" + expected_last));
+        }
+    }
     std::vector<std::string> errors;
     for (const std::string& line : program.log_lines()) {
         if (line.starts_with("ERROR:root:") && line.find("icon file") == std::string::npos) {
@@ -88,10 +111,12 @@ TEST_P(CheckerAgrees, OnTheDialogsMessages) {
     }
     support::TempDir dir;
     dir.write("user_context_data.json", GetParam().description);
-    std::vector<std::string> logged = dialog_errors(dir, server_->display());
+    std::vector<std::string> reported = checker_errors(dir);
+    ASSERT_FALSE(reported.empty());
+    std::vector<std::string> logged =
+        dialog_errors(dir, server_->display(), GetParam(), reported.back());
     ASSERT_FALSE(logged.empty()) << "each row holds a value that the dialog logs";
     // The dialog logs in the order it reads, the checker reports in the order of the text.
-    std::vector<std::string> reported = checker_errors(dir);
     std::sort(logged.begin(), logged.end());
     std::sort(reported.begin(), reported.end());
     EXPECT_EQ(reported, logged);
