@@ -1,7 +1,12 @@
 #include "content/actions.hpp"
 
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "driver/keys.hpp"
@@ -28,17 +33,50 @@ void open_page(const std::string& address) {
     }
 }
 
-// A whole number, or a string of decimal digits, which the reboot tool reads as seconds.
-bool is_timeout(const Json& value) {
-    if (value.is_number_integer() || is_big_integer(value)) return true;
-    if (!value.is_string()) return false;
-    const std::string& text = value.get_ref<const std::string&>();
-    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+// The reboot tool's longest delay in seconds (ten years).
+constexpr unsigned long long LONGEST_REBOOT_DELAY = 315360000;
+
+// The delay as the reboot tool's argument: a whole number of seconds from 0 to the tool's
+// longest, given as a JSON number (30, or 30.0: "30") or as a string of decimal digits (kept as
+// it is written). Nothing for any other value, which must never become an immediate restart.
+std::optional<std::string> delay_argument(const Json& timeout) {
+    if (timeout.is_string()) {
+        const std::string& digits = timeout.get_ref<const std::string&>();
+        unsigned long long seconds = 0;
+        const char* end = digits.data() + digits.size();
+        const auto [stop, error] = std::from_chars(digits.data(), end, seconds);
+        if (digits.empty() || error != std::errc() || stop != end ||
+            seconds > LONGEST_REBOOT_DELAY) {
+            return std::nullopt;
+        }
+        return digits;
+    }
+    if (timeout.is_number_unsigned()) {
+        const auto seconds = timeout.get<std::uint64_t>();
+        if (seconds > LONGEST_REBOOT_DELAY) return std::nullopt;
+        return std::to_string(seconds);
+    }
+    if (timeout.is_number_integer()) {
+        const auto seconds = timeout.get<std::int64_t>();
+        if (seconds < 0 || seconds > static_cast<std::int64_t>(LONGEST_REBOOT_DELAY))
+            return std::nullopt;
+        return std::to_string(seconds);
+    }
+    if (timeout.is_number_float()) {
+        const double seconds = timeout.get<double>();
+        if (!(seconds >= 0 && seconds <= static_cast<double>(LONGEST_REBOOT_DELAY)) ||
+            seconds != std::trunc(seconds)) {
+            return std::nullopt;
+        }
+        return std::to_string(static_cast<long long>(seconds));
+    }
+    return std::nullopt;  // null, true, false, a big integer, an array, an object
 }
 
 void press_reboot(App& app, const Json&, const Json& options) {
+    static const Json no_timeout(0);
     const Json* timeout = find_key(options, "timeout");
-    app.reboot_now_action(timeout ? *timeout : Json(0));
+    app.reboot_now_action(timeout ? *timeout : no_timeout);
 }
 
 void press_close(App& app, const Json&, const Json&) {
@@ -102,14 +140,14 @@ void App::help_connection_test() {
 
 void App::reboot_now_action(const Json& timeout) {
     logger::info("reboot_now_action");
-    Json delay(0);
-    if (is_timeout(timeout)) {
-        delay = timeout;
-    } else {
-        log_invalid("timeout", timeout, "a whole number of seconds or a string of digits");
+    const std::optional<std::string> seconds = delay_argument(timeout);
+    if (!seconds) {
+        log_invalid("timeout", timeout,
+                    "a whole number of seconds from 0 to " + std::to_string(LONGEST_REBOOT_DELAY) +
+                        ", as a number or a string of digits");
+        return;
     }
-    const std::string seconds = display_text(&delay);
-    const std::vector<std::string> arguments{"-t", seconds, "-r", "-f"};
+    const std::vector<std::string> arguments{"-t", *seconds, "-r", "-f"};
 
     Json command = Json::array({REBOOT_TOOL});
     std::string joined = REBOOT_TOOL;
@@ -121,7 +159,9 @@ void App::reboot_now_action(const Json& timeout) {
 
     answer_dict.store(Json("cmd"), Json(joined));
     answer_dict.store(Json("rebooting"), Json(true));
-    answer_dict.store(Json("timeout"), delay);
+    // Unchanged, as the description gives it ("0120" stays a string, 30.0 a double); a valid
+    // delay is a scalar, so the copy costs no depth.
+    answer_dict.store(Json("timeout"), timeout);
     // Synced to the disk before the tool runs: the machine may restart at once.
     write_answer_file();
 

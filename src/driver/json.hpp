@@ -35,6 +35,10 @@ std::string display_text(const Json* value);
 // A copy that costs heap, not stack, whatever the depth.
 Json deep_copy(const Json& value);
 
+// Whether the values are equal as nlohmann's == has it (members in order, 1 equal to 1.0),
+// compared at heap cost, not stack, whatever the depth.
+bool equal_values(const Json& a, const Json& b);
+
 // The answer record's text form: an object whose keys may be any scalar; a key that is not a
 // string is written as a string holding its JSON text (null as "null", 3 as "3").
 std::string to_answer_text(const std::vector<std::pair<Json, Json>>& record);

@@ -35,6 +35,9 @@ std::vector<std::string> command(const ProgramOptions& options) {
     std::vector<std::string> argv;
     if (on_windows_launcher() && options.program.extension() == ".exe") {
         argv.push_back(environment("USER_CONTEXT_TEST_LAUNCHER"));
+    } else if (options.stack_limit > 0) {
+        // prlimit execs the program in its own place, so the pid is the program's.
+        argv.insert(argv.end(), {"prlimit", "--stack=" + std::to_string(options.stack_limit)});
     }
     argv.push_back(options.program.string());
     argv.insert(argv.end(), options.args.begin(), options.args.end());

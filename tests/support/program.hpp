@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -37,6 +38,10 @@ struct ProgramOptions {
     // bundle) starts through the launcher; any other starts directly.
     std::filesystem::path program = program_under_test();
     std::vector<std::string> args;
+    // The main thread's stack in bytes (RLIMIT_STACK, set by prlimit before the program starts);
+    // 0: the test's own. On the Windows launcher the program keeps the stack its executable asks
+    // for.
+    std::size_t stack_limit = 0;
 };
 
 // PATH with `dir` in front of the test's own.
