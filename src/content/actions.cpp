@@ -106,7 +106,7 @@ void press_answer_to_server(App& app, const Json& element, const Json&) {
 }
 
 void press_default(App&, const Json& element, const Json&) {
-    logger::info("button " + display_text(find_key(element, "button")) + " clicked");
+    logger::info("button " + message_text(find_key(element, "button")) + " clicked");
 }
 
 struct Action {

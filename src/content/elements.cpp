@@ -58,7 +58,7 @@ void App::build_element(const std::string& panel, const Json& element, int index
 
 void App::build_unknown(const std::string& panel, const Json& element, const Json&, int index,
                         bool horizontal) {
-    std::string message = "Unknown type " + display_text(find_key(element, "type"));
+    std::string message = "Unknown type " + message_text(find_key(element, "type"));
     logger::error(message);
     add_failure_label(panel, message, Kind::failure, index, horizontal);
 }

@@ -87,7 +87,7 @@ void App::build_text(const std::string& panel, const Json& element, const Json& 
         if (match) {
             tcl({label, "configure", "-justify", match->justify, "-anchor", match->anchor});
         } else {
-            logger::error("Unknown justify " + display_text(justify));
+            logger::error("Unknown justify " + message_text(justify));
         }
     }
     if (padding && *padding != 0) {

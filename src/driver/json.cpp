@@ -619,6 +619,20 @@ std::string display_text(const Json* value) {
     return to_answer_text(*value);
 }
 
+std::string message_text(const Json* value, bool quoted) {
+    std::string text =
+        quoted && value && value->is_string() ? to_answer_text(*value) : display_text(value);
+    if (text.size() <= MESSAGE_VALUE_LENGTH) return text;
+    std::size_t end = 0;
+    while (end < text.size()) {
+        const std::size_t length = read_utf8(text, end, true).length;
+        if (end + length > MESSAGE_VALUE_LENGTH) break;
+        end += length;
+    }
+    text.resize(end);
+    return text + "...";
+}
+
 Json deep_copy(const Json& value) {
     struct Pending {
         const Json* source;

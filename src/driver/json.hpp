@@ -28,9 +28,15 @@ std::optional<Json> parse_json(std::string_view text, std::string& error);
 // any depth the parser accepted is written.
 std::string to_answer_text(const Json& value);
 
-// A value as a log message shows it: a string unchanged, a number in decimal, null (or an
-// absent value) as "None", anything else in its answer text form.
+// A value as text: a string unchanged, a number in decimal, null (or an absent value) as
+// "None", anything else in its answer text form.
 std::string display_text(const Json* value);
+
+// A value as every message shows it (log lines, failure labels): its display text, a string in
+// quotes and escaped as in the answer file where `quoted`; cut after MESSAGE_VALUE_LENGTH bytes
+// (at a character's end) with "...", so that no value makes a line or a label of any length.
+inline constexpr std::size_t MESSAGE_VALUE_LENGTH = 200;
+std::string message_text(const Json* value, bool quoted = false);
 
 // A copy that costs heap, not stack, whatever the depth.
 Json deep_copy(const Json& value);

@@ -247,7 +247,7 @@ TEST_F(ButtonPress, ValuesOfAnyDepthCostNoStack) {
     press_next();
     ASSERT_TRUE(program.wait_for_log_line("ERROR:root:Invalid timeout " + shown + ": expected "));
     press_next();
-    ASSERT_TRUE(program.wait_for_log_line("INFO:root:button " + deep + " clicked"));
+    ASSERT_TRUE(program.wait_for_log_line("INFO:root:button " + shown + " clicked"));
     press_next();
     EXPECT_EQ(program.wait_exit(), 0);
     EXPECT_EQ(dir_.read("answer.json"), R"({"deep": )" + deep + R"(, "null": ""})");

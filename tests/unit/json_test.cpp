@@ -467,6 +467,43 @@ TEST(DisplayText, ShowsValuesAsLogMessagesDo) {
     EXPECT_EQ(display_text(nullptr), "None");
 }
 
+// `text` between quotation marks: a JSON string where it needs no escape.
+std::string in_quotes(const std::string& text) {
+    std::string quoted = "\"";
+    quoted += text;
+    quoted += '"';
+    return quoted;
+}
+
+TEST(MessageText, QuotesOnRequestAndCutsAtACharactersEnd) {
+    struct Case {
+        std::string text;
+        bool quoted;
+        std::string shown;
+    };
+    std::string e_acutes;  // 300 bytes, 150 characters
+    for (int i = 0; i < 150; ++i) e_acutes += "\xC3\xA9";
+    const std::vector<Case> cases = {
+        {"null", true, "None"},
+        {"null", false, "None"},
+        {R"("caf\u00e9")", true, R"("caf\u00e9")"},
+        {R"("caf\u00e9")", false, "caf\xC3\xA9"},
+        {R"(["a"])", true, R"(["a"])"},
+        {in_quotes(std::string(200, 'x')), false, std::string(200, 'x')},
+        {in_quotes(std::string(201, 'x')), false, std::string(200, 'x').append("...")},
+        {in_quotes(std::string(199, 'x')), true, std::string("\"").append(199, 'x').append("...")},
+        {in_quotes(std::string("x").append(e_acutes)), false,
+         std::string("x").append(e_acutes, 0, 198).append("...")},
+        {nested(1000, "[", "", "]"), false, std::string(200, '[').append("...")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        const Json value = parse(c.text);
+        EXPECT_EQ(message_text(&value, c.quoted), c.shown);
+    }
+    EXPECT_EQ(message_text(nullptr), "None");
+}
+
 std::vector<fs::path> conformance_files() {
     std::vector<fs::path> files;
     for (const auto& entry :
