@@ -121,8 +121,11 @@ std::size_t scan_string(std::string_view text, std::size_t open, std::vector<std
     std::size_t at = open + 1;
     while (at < text.size() && text[at] != '"') {
         if (text[at] != '\\' || at + 1 == text.size()) {
-            if (value) *value += text[at];
-            ++at;
+            // Plain bytes up to the next quote or backslash.
+            std::size_t plain = at + 1;
+            while (plain < text.size() && text[plain] != '"' && text[plain] != '\\') ++plain;
+            if (value) value->append(text, at, plain - at);
+            at = plain;
             continue;
         }
         if (text[at + 1] != 'u') {
