@@ -1,7 +1,8 @@
 // libFuzzer target: the description reader, the typed reads and the answer writer, whatever the
-// bytes. Every text the reader takes is written back, read again and compared (iteratively)
-// with what was read first; every key of every object goes through the typed reads, and what
-// they log must be valid UTF-8, one line per message. Any breach aborts, which the fuzzer
+// bytes. The reader must agree with nlohmann's own parser but where it reads more; every text
+// it takes is written back, read again and compared (iteratively) with what was read first;
+// every key of every object goes through the typed reads, and what they log must be valid
+// UTF-8, one line per message. Any breach aborts, which the fuzzer
 // reports with the input that caused it.
 #include <cstdint>
 #include <cstdio>
@@ -112,6 +113,59 @@ AnswerRecord record_of(const std::vector<const Json*>& objects, const Json& root
     return record;
 }
 
+bool has_lone_surrogate(std::string_view text) {
+    for (std::size_t at = 0; at + 1 < text.size(); ++at) {
+        if (static_cast<unsigned char>(text[at]) == 0xED &&
+            static_cast<unsigned char>(text[at + 1]) >= 0xA0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether the tree holds what this reader takes beyond nlohmann's own: a lone surrogate, an
+// integer beyond 64 bits.
+bool holds_extensions(const std::vector<const Json*>& objects, const Json& root) {
+    std::vector<const Json*> pending{&root};
+    while (!pending.empty()) {
+        const Json* value = pending.back();
+        pending.pop_back();
+        if (is_big_integer(*value)) return true;
+        if (value->is_string() && has_lone_surrogate(value->get_ref<const std::string&>())) {
+            return true;
+        }
+        if (value->is_structured()) {
+            for (const Json& item : *value) pending.push_back(&item);
+        }
+    }
+    for (const Json* object : objects) {
+        for (auto member = object->begin(); member != object->end(); ++member) {
+            if (has_lone_surrogate(member.key())) return true;
+        }
+    }
+    return false;
+}
+
+// Against nlohmann's own reading of the text: both read it or both refuse it, and both read
+// the same, but for a NUL byte or a byte-order mark, which nlohmann passes over and this
+// reader refuses, and for the literals that nlohmann can't hold.
+void compare_with_nlohmann(std::string_view text, const std::optional<Json>& value,
+                           const std::vector<const Json*>& objects) {
+    if (text.find('\0') != std::string_view::npos || text.starts_with("\xEF\xBB\xBF")) return;
+    const Json theirs = Json::parse(text, nullptr, false);
+    if (!value) {
+        check(theirs.is_discarded(), "refused what nlohmann reads");
+        return;
+    }
+    if (theirs.is_discarded()) {
+        check(holds_extensions(objects, *value), "read what nlohmann refuses, for no reason");
+        return;
+    }
+    if (!holds_extensions(objects, *value)) {
+        check(equal_values(*value, theirs), "read otherwise than nlohmann");
+    }
+}
+
 void round_trip(const Json& value) {
     const std::string text = to_answer_text(value);
     check(is_ascii_line(text), "the answer text is not one line of ASCII");
@@ -130,13 +184,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string log = captured_log([&] {
         std::string error;
         const std::optional<Json> value = parse_json(text, error);
+        const std::vector<const Json*> objects =
+            value ? objects_in(*value) : std::vector<const Json*>{};
+        compare_with_nlohmann(text, value, objects);
         if (!value) {
             check(!error.empty(), "a refusal without a reason");
             logger::error("Unable to load user_context_data", {error});
             return;
         }
         round_trip(*value);
-        const std::vector<const Json*> objects = objects_in(*value);
         for (const Json* object : objects) read_keys(*object);
         const std::string record = to_answer_text(record_of(objects, *value).entries());
         check(is_ascii_line(record), "the answer record is not one line of ASCII");
