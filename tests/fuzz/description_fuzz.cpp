@@ -148,17 +148,26 @@ bool holds_extensions(const std::vector<const Json*>& objects, const Json& root)
 
 // Against nlohmann's own reading of the text: both read it or both refuse it, and both read
 // the same, but for a NUL byte or a byte-order mark, which nlohmann passes over and this
-// reader refuses, and for the literals that nlohmann can't hold.
+// reader refuses, and for the literals that nlohmann can't hold: where it refuses one of those
+// (a later duplicate key may have replaced it), this reader reads on.
 void compare_with_nlohmann(std::string_view text, const std::optional<Json>& value,
                            const std::vector<const Json*>& objects) {
     if (text.find('\0') != std::string_view::npos || text.starts_with("\xEF\xBB\xBF")) return;
-    const Json theirs = Json::parse(text, nullptr, false);
+    Json theirs;
+    std::string refusal;
+    try {
+        theirs = Json::parse(text);
+    } catch (const Json::exception& error) {
+        refusal = error.what();
+    }
     if (!value) {
-        check(theirs.is_discarded(), "refused what nlohmann reads");
+        check(!refusal.empty(), "refused what nlohmann reads");
         return;
     }
-    if (theirs.is_discarded()) {
-        check(holds_extensions(objects, *value), "read what nlohmann refuses, for no reason");
+    if (!refusal.empty()) {
+        check(refusal.find("surrogate") != std::string::npos ||
+                  refusal.find("number overflow") != std::string::npos,
+              "read what nlohmann refuses, for no reason");
         return;
     }
     if (!holds_extensions(objects, *value)) {
