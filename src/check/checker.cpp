@@ -8,11 +8,11 @@
 #include <unordered_set>
 
 #include "check/colour_names.hpp"
-#include "core/fonts.hpp"
-#include "core/readings.hpp"
 #include "core/description.hpp"
+#include "core/fonts.hpp"
 #include "core/keys.hpp"
 #include "core/log.hpp"
+#include "core/readings.hpp"
 #include "platform/platform.hpp"
 
 namespace {
@@ -306,7 +306,12 @@ class Walker {
         record(at_options, options);
         const std::string word = action && action->is_string() ? action->get<std::string>() : "";
         // What the dialog logs only when the button is pressed.
-        if (word == "answer_to_server") {
+        if (word == "reboot") {
+            static const Json no_timeout(0);
+            const Json* timeout = find_key(options, "timeout");
+            read_reboot_delay(timeout ? *timeout : no_timeout);
+            record(at_options, options);
+        } else if (word == "answer_to_server") {
             read_string(element, "name", Default::where_absent);
             record(pointer, element);
         } else if (word == "open_url") {

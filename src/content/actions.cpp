@@ -1,11 +1,13 @@
 #include "content/actions.hpp"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/keys.hpp"
 #include "core/log.hpp"
+#include "core/readings.hpp"
 #include "platform/platform.hpp"
 #include "window/app.hpp"
 
@@ -28,17 +30,10 @@ void open_page(const std::string& address) {
     }
 }
 
-// A whole number, or a string of decimal digits, which the reboot tool reads as seconds.
-bool is_timeout(const Json& value) {
-    if (value.is_number_integer() || is_big_integer(value)) return true;
-    if (!value.is_string()) return false;
-    const std::string& text = value.get_ref<const std::string&>();
-    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
-}
-
 void press_reboot(App& app, const Json&, const Json& options) {
+    static const Json no_timeout(0);
     const Json* timeout = find_key(options, "timeout");
-    app.reboot_now_action(timeout ? *timeout : Json(0));
+    app.reboot_now_action(timeout ? *timeout : no_timeout);
 }
 
 void press_close(App& app, const Json&, const Json&) {
@@ -68,7 +63,7 @@ void press_answer_to_server(App& app, const Json& element, const Json&) {
 }
 
 void press_default(App&, const Json& element, const Json&) {
-    logger::info("button " + display_text(find_key(element, "button")) + " clicked");
+    logger::info("button " + message_text(find_key(element, "button")) + " clicked");
 }
 
 struct Action {
@@ -102,14 +97,9 @@ void App::help_connection_test() {
 
 void App::reboot_now_action(const Json& timeout) {
     logger::info("reboot_now_action");
-    Json delay(0);
-    if (is_timeout(timeout)) {
-        delay = timeout;
-    } else {
-        log_invalid("timeout", timeout, "a whole number of seconds or a string of digits");
-    }
-    const std::string seconds = display_text(&delay);
-    const std::vector<std::string> arguments{"-t", seconds, "-r", "-f"};
+    const std::optional<std::string> seconds = read_reboot_delay(timeout);
+    if (!seconds) return;
+    const std::vector<std::string> arguments{"-t", *seconds, "-r", "-f"};
 
     Json command = Json::array({REBOOT_TOOL});
     std::string joined = REBOOT_TOOL;
@@ -121,7 +111,9 @@ void App::reboot_now_action(const Json& timeout) {
 
     answer_dict.store(Json("cmd"), Json(joined));
     answer_dict.store(Json("rebooting"), Json(true));
-    answer_dict.store(Json("timeout"), delay);
+    // Unchanged, as the description gives it ("0120" stays a string, 30.0 a double); a valid
+    // delay is a scalar, so the copy costs no depth.
+    answer_dict.store(Json("timeout"), timeout);
     // Synced to the disk before the tool runs: the machine may restart at once.
     write_answer_file();
 

@@ -14,17 +14,17 @@ class OrderedRecord {
 
     void store(const Json& key, Value value) {
         for (Entry& entry : entries_) {
-            if (entry.first == key) {
+            if (equal_values(entry.first, key)) {
                 entry.second = std::move(value);
                 return;
             }
         }
-        entries_.emplace_back(key, std::move(value));
+        entries_.emplace_back(deep_copy(key), std::move(value));
     }
 
     const Value* find(const Json& key) const {
         for (const Entry& entry : entries_) {
-            if (entry.first == key) return &entry.second;
+            if (equal_values(entry.first, key)) return &entry.second;
         }
         return nullptr;
     }

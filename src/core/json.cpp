@@ -5,6 +5,8 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "core/utf8.hpp"
+
 namespace {
 
 using Members = Json::object_t::Container;
@@ -20,18 +22,200 @@ const Members& members_of(const Json& object) {
 
 constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
-bool is_integer_text(std::string_view text) {
-    if (!text.empty() && text.front() == '-') text.remove_prefix(1);
-    if (text.empty()) return false;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-    }
-    return true;
-}
-
 Json big_integer(std::string_view digits) {
     return Json::binary(Json::binary_t::container_type(digits.begin(), digits.end()),
                         BIG_INTEGER_SUBTYPE);
+}
+
+// ---- The literal pass ----
+//
+// Two kinds of literal that RFC 8259 allows are beyond nlohmann's parser: a string with a lone
+// surrogate escape ("\ud800"), which it refuses, and an integer beyond 64 bits, which it reads
+// as a double and refuses beyond a double's range. A pass over the text before the parser
+// finds them and gives the parser a stand-in of the same length in each one's place (a lone
+// escape becomes "\ufffd", an integer "0" and blanks), so that its byte positions stay true.
+// The tree builder then takes the real value of the string or number of that ordinal.
+
+// A literal's real value: a string's text in generalized UTF-8 (a lone surrogate as its
+// three-byte form), an integer's digits with its sign.
+struct Replacement {
+    std::size_t ordinal;  // among the text's strings (keys included), or among its numbers
+    std::string text;
+};
+
+struct PreparedText {
+    std::string text;  // the text with stand-ins; empty when it needs none
+    std::vector<Replacement> strings;
+    std::vector<Replacement> integers;
+};
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Four hexadecimal digits at `at`, or -1.
+int hex_unit(std::string_view text, std::size_t at) {
+    if (at + 4 > text.size()) return -1;
+    int unit = 0;
+    for (std::size_t i = at; i < at + 4; ++i) {
+        const char c = text[i];
+        int digit = -1;
+        if (is_digit(c)) digit = c - '0';
+        if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        if (digit < 0) return -1;
+        unit = unit * 16 + digit;
+    }
+    return unit;
+}
+
+bool is_high_surrogate(int unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool is_low_surrogate(int unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+// UTF-8 of any code point up to U+10FFFF, surrogates included (generalized UTF-8).
+void append_code_point(std::string& out, std::uint32_t point) {
+    if (point < 0x80) {
+        out += static_cast<char>(point);
+    } else if (point < 0x800) {
+        out += static_cast<char>(0xC0 | (point >> 6));
+        out += static_cast<char>(0x80 | (point & 0x3F));
+    } else if (point < 0x10000) {
+        out += static_cast<char>(0xE0 | (point >> 12));
+        out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (point & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (point >> 18));
+        out += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (point & 0x3F));
+    }
+}
+
+char unescaped(char kind) {
+    switch (kind) {
+        case 'b':
+            return '\b';
+        case 'f':
+            return '\f';
+        case 'n':
+            return '\n';
+        case 'r':
+            return '\r';
+        case 't':
+            return '\t';
+        default:  // '"', '\\' and '/' stand for themselves; the parser refuses any other
+            return kind;
+    }
+}
+
+// Reads the string whose opening quote is at `open` and gives the position after its closing
+// quote (or the text's end). Each lone surrogate escape's position goes into `lone`; where
+// `value` is given, the string's text goes there. Bytes and escapes that are not valid JSON are
+// passed over: the parser refuses them.
+std::size_t scan_string(std::string_view text, std::size_t open, std::vector<std::size_t>& lone,
+                        std::string* value) {
+    std::size_t at = open + 1;
+    while (at < text.size() && text[at] != '"') {
+        if (text[at] != '\\' || at + 1 == text.size()) {
+            // Plain bytes up to the next quote or backslash.
+            std::size_t plain = at + 1;
+            while (plain < text.size() && text[plain] != '"' && text[plain] != '\\') ++plain;
+            if (value) value->append(text, at, plain - at);
+            at = plain;
+            continue;
+        }
+        if (text[at + 1] != 'u') {
+            if (value) *value += unescaped(text[at + 1]);
+            at += 2;
+            continue;
+        }
+        const int unit = hex_unit(text, at + 2);
+        if (unit < 0) {
+            at += 2;
+            continue;
+        }
+        if (is_high_surrogate(unit) && text.substr(at + 6, 2) == "\\u") {
+            const int next = hex_unit(text, at + 8);
+            if (is_low_surrogate(next)) {
+                if (value) {
+                    append_code_point(*value, 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
+                }
+                at += 12;
+                continue;
+            }
+        }
+        if (is_high_surrogate(unit) || is_low_surrogate(unit)) lone.push_back(at);
+        if (value) append_code_point(*value, static_cast<std::uint32_t>(unit));
+        at += 6;
+    }
+    return at < text.size() ? at + 1 : at;
+}
+
+// Whether an integer token (digits after an optional minus) lies beyond what nlohmann holds in
+// 64 bits: from -2^63 to 2^64 - 1.
+bool beyond_64_bits(std::string_view token) {
+    const bool negative = token.front() == '-';
+    const std::string_view digits = token.substr(negative ? 1 : 0);
+    const std::string_view largest = negative ? "9223372036854775808" : "18446744073709551615";
+    return digits.size() > largest.size() || (digits.size() == largest.size() && digits > largest);
+}
+
+// Reads the number token at `at` and gives the position after it. `integer` tells whether it
+// is a well-formed integer (no fraction, no exponent, no leading zero).
+std::size_t scan_number(std::string_view text, std::size_t at, bool& integer) {
+    std::size_t end = at + (text[at] == '-' ? 1 : 0);
+    const std::size_t digits = end;
+    while (end < text.size() && is_digit(text[end])) ++end;
+    integer = end > digits && (text[digits] != '0' || end == digits + 1);
+    while (end < text.size() && (is_digit(text[end]) || std::string_view(".eE+-").find(text[end]) !=
+                                                            std::string_view::npos)) {
+        integer = false;
+        ++end;
+    }
+    return end;
+}
+
+PreparedText prepare(std::string_view text) {
+    PreparedText prepared;
+    auto writable = [&]() -> std::string& {
+        if (prepared.text.empty()) prepared.text = text;
+        return prepared.text;
+    };
+    std::size_t strings = 0;
+    std::size_t numbers = 0;
+    std::vector<std::size_t> lone;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const char c = text[at];
+        if (c == '"') {
+            lone.clear();
+            const std::size_t end = scan_string(text, at, lone, nullptr);
+            if (!lone.empty()) {
+                Replacement& real = prepared.strings.emplace_back(Replacement{strings, {}});
+                scan_string(text, at, lone, &real.text);
+                for (std::size_t escape : lone) writable().replace(escape, 6, "\\ufffd");
+            }
+            ++strings;
+            at = end;
+        } else if (c == '-' || is_digit(c)) {
+            bool integer = false;
+            const std::size_t end = scan_number(text, at, integer);
+            const std::string_view token = text.substr(at, end - at);
+            if (integer && beyond_64_bits(token)) {
+                prepared.integers.push_back({numbers, std::string(token)});
+                writable().replace(at, token.size(), "0" + std::string(token.size() - 1, ' '));
+            }
+            ++numbers;
+            at = end;
+        } else {
+            ++at;
+        }
+    }
+    return prepared;
 }
 
 // An array or object whose closing bracket the parser has not reached yet. An object's members
@@ -48,6 +232,8 @@ struct OpenContainer {
 // nesting depth costs heap, not stack.
 class TreeBuilder {
   public:
+    explicit TreeBuilder(PreparedText& prepared) : prepared_(prepared) {}
+
     using number_integer_t = Json::number_integer_t;
     using number_unsigned_t = Json::number_unsigned_t;
     using number_float_t = Json::number_float_t;
@@ -56,18 +242,18 @@ class TreeBuilder {
 
     bool null() { return add(Json(nullptr)); }
     bool boolean(bool value) { return add(Json(value)); }
-    bool number_integer(number_integer_t value) { return add(Json(value)); }
-    bool number_unsigned(number_unsigned_t value) { return add(Json(value)); }
-    // An integer beyond 64 bits arrives here as a double with its original text; it keeps its
-    // digits, so it is written back exactly as it was read.
-    bool number_float(number_float_t value, const string_t& text) {
-        return add(is_integer_text(text) ? big_integer(text) : Json(value));
+    bool number_integer(number_integer_t value) { return add_number(Json(value)); }
+    bool number_unsigned(number_unsigned_t value) { return add_number(Json(value)); }
+    bool number_float(number_float_t value, const string_t&) { return add_number(Json(value)); }
+    bool string(string_t& value) {
+        take_string(value);
+        return add(Json(std::move(value)));
     }
-    bool string(string_t& value) { return add(Json(std::move(value))); }
     bool binary(binary_t& value) { return add(Json::binary(std::move(value))); }
 
     bool start_object(std::size_t) { return open(Json::object()); }
     bool key(string_t& key) {
+        take_string(key);
         open_.back().key = std::move(key);
         return true;
     }
@@ -75,9 +261,18 @@ class TreeBuilder {
     bool start_array(std::size_t) { return open(Json::array()); }
     bool end_array() { return close(); }
 
-    bool parse_error(std::size_t position, const std::string&, const Json::exception& error) {
+    bool parse_error(std::size_t position, const std::string& last_read,
+                     const Json::exception& error) {
+        error_ = error.what();
+        // The parser's last read bytes may run through a stand-in, which the text doesn't hold.
+        if (!prepared_.text.empty()) {
+            const std::string quoted = "; last read: '" + last_read + "'";
+            if (const std::size_t at = error_.find(quoted); at != std::string::npos) {
+                error_.erase(at, quoted.size());
+            }
+        }
         // `position` counts the bytes read up to and including the one that failed.
-        error_ = std::string(error.what()) + " (at byte " + std::to_string(position) + ")";
+        error_ += " (at byte " + std::to_string(position) + ")";
         return false;
     }
 
@@ -85,6 +280,27 @@ class TreeBuilder {
     const std::string& error() const { return error_; }
 
   private:
+    // The real value of the literal with this ordinal, where the parser read a stand-in.
+    static std::string* replacement(std::vector<Replacement>& replacements, std::size_t& next,
+                                    std::size_t ordinal) {
+        if (next == replacements.size() || replacements[next].ordinal != ordinal) return nullptr;
+        return &replacements[next++].text;
+    }
+
+    void take_string(string_t& value) {
+        if (std::string* real = replacement(prepared_.strings, next_string_, strings_++)) {
+            value = std::move(*real);
+        }
+    }
+
+    // A big integer keeps its digits, so that it is written back exactly as it was read.
+    bool add_number(Json value) {
+        if (std::string* digits = replacement(prepared_.integers, next_integer_, numbers_++)) {
+            return add(big_integer(*digits));
+        }
+        return add(std::move(value));
+    }
+
     bool open(Json container) {
         open_.push_back({std::move(container), {}, {}, {}});
         return true;
@@ -123,6 +339,11 @@ class TreeBuilder {
         return true;
     }
 
+    PreparedText& prepared_;
+    std::size_t strings_ = 0;  // the strings and numbers read so far
+    std::size_t numbers_ = 0;
+    std::size_t next_string_ = 0;  // the first replacement not yet taken
+    std::size_t next_integer_ = 0;
     std::vector<OpenContainer> open_;
     Json result_;
     std::string error_;
@@ -295,44 +516,6 @@ void AnswerWriter::put_double(double value) {
     text_.append(digits, whole);
 }
 
-// One code point from UTF-8, leniently: an encoded surrogate (ED A0 80) gives the surrogate
-// itself, as a Python string can hold one; an ill-formed sequence gives U+FFFD for its longest
-// valid beginning, and reading resumes at the byte that broke it.
-std::uint32_t decode_code_point(std::string_view text, std::size_t& at) {
-    constexpr std::uint32_t REPLACEMENT = 0xFFFD;
-    const auto lead = static_cast<unsigned char>(text[at++]);
-    if (lead < 0x80) return lead;
-    std::size_t length = 0;
-    std::uint32_t point = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        point = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        point = lead & 0x0Fu;
-        if (lead == 0xE0) low = 0xA0;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        point = lead & 0x07u;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return REPLACEMENT;
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-        if (at >= text.size()) return REPLACEMENT;
-        const auto next = static_cast<unsigned char>(text[at]);
-        if (next < low || next > high) return REPLACEMENT;
-        point = (point << 6) | (next & 0x3Fu);
-        ++at;
-        low = 0x80;
-        high = 0xBF;
-    }
-    return point;
-}
-
 void AnswerWriter::put_escape(std::uint32_t unit) {
     constexpr char HEX[] = "0123456789abcdef";
     text_ += "\\u";
@@ -343,7 +526,11 @@ void AnswerWriter::put_string(std::string_view utf8) {
     text_ += '"';
     std::size_t at = 0;
     while (at < utf8.size()) {
-        const std::uint32_t point = decode_code_point(utf8, at);
+        // Leniently: an encoded surrogate gives the surrogate itself, as a Python string can
+        // hold one; an ill-formed sequence gives U+FFFD for its longest valid beginning.
+        const Utf8Char read = read_utf8(utf8, at, true);
+        const std::uint32_t point = read.point;
+        at += read.length;
         switch (point) {
             case '"':
                 text_ += "\\\"";
@@ -400,8 +587,10 @@ std::optional<Json> parse_json(std::string_view text, std::string& error) {
         error = "the text begins with a byte-order mark (at byte 1)";
         return std::nullopt;
     }
-    TreeBuilder builder;
-    if (!Json::sax_parse(text, &builder, Json::input_format_t::json, true, false)) {
+    PreparedText prepared = prepare(text);
+    TreeBuilder builder(prepared);
+    const std::string_view parsed = prepared.text.empty() ? text : std::string_view(prepared.text);
+    if (!Json::sax_parse(parsed, &builder, Json::input_format_t::json, true, false)) {
         error = builder.error();
         return std::nullopt;
     }
@@ -431,6 +620,20 @@ std::string display_text(const Json* value) {
     if (value == nullptr || value->is_null()) return "None";
     if (value->is_string()) return value->get<std::string>();
     return to_answer_text(*value);
+}
+
+std::string message_text(const Json* value, bool quoted) {
+    std::string text =
+        quoted && value && value->is_string() ? to_answer_text(*value) : display_text(value);
+    if (text.size() <= MESSAGE_VALUE_LENGTH) return text;
+    std::size_t end = 0;
+    while (end < text.size()) {
+        const std::size_t length = read_utf8(text, end, true).length;
+        if (end + length > MESSAGE_VALUE_LENGTH) break;
+        end += length;
+    }
+    text.resize(end);
+    return text + "...";
 }
 
 Json deep_copy(const Json& value) {
@@ -467,4 +670,32 @@ Json deep_copy(const Json& value) {
         if (item->is_structured()) pending.push_back({item, placed, 0});
     }
     return copy;
+}
+
+bool equal_values(const Json& a, const Json& b) {
+    std::vector<std::pair<const Json*, const Json*>> pending{{&a, &b}};
+    while (!pending.empty()) {
+        const auto [left, right] = pending.back();
+        pending.pop_back();
+        if (!left->is_structured() && !right->is_structured()) {
+            // Two scalars: nlohmann's comparison walks nothing.
+            if (*left != *right) return false;
+            continue;
+        }
+        if (left->type() != right->type() || left->size() != right->size()) return false;
+        if (left->is_array()) {
+            const auto& items = left->get_ref<const Json::array_t&>();
+            const auto& others = right->get_ref<const Json::array_t&>();
+            for (std::size_t i = 0; i < items.size(); ++i)
+                pending.emplace_back(&items[i], &others[i]);
+            continue;
+        }
+        const Members& members = members_of(*left);
+        const Members& others = members_of(*right);
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            if (members[i].first != others[i].first) return false;
+            pending.emplace_back(&members[i].second, &others[i].second);
+        }
+    }
+    return true;
 }

@@ -28,12 +28,22 @@ std::optional<Json> parse_json(std::string_view text, std::string& error);
 // any depth the parser accepted is written.
 std::string to_answer_text(const Json& value);
 
-// A value as a log message shows it: a string unchanged, a number in decimal, null (or an
-// absent value) as "None", anything else in its answer text form.
+// A value as text: a string unchanged, a number in decimal, null (or an absent value) as
+// "None", anything else in its answer text form.
 std::string display_text(const Json* value);
+
+// A value as every message shows it (log lines, failure labels): its display text, a string in
+// quotes and escaped as in the answer file where `quoted`; cut after MESSAGE_VALUE_LENGTH bytes
+// (at a character's end) with "...", so that no value makes a line or a label of any length.
+inline constexpr std::size_t MESSAGE_VALUE_LENGTH = 200;
+std::string message_text(const Json* value, bool quoted = false);
 
 // A copy that costs heap, not stack, whatever the depth.
 Json deep_copy(const Json& value);
+
+// Whether the values are equal as nlohmann's == has it (members in order, 1 equal to 1.0),
+// compared at heap cost, not stack, whatever the depth.
+bool equal_values(const Json& a, const Json& b);
 
 // The answer record's text form: an object whose keys may be any scalar; a key that is not a
 // string is written as a string holding its JSON text (null as "null", 3 as "3").

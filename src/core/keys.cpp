@@ -43,8 +43,8 @@ const Json* value_of(const Json& object, std::string_view key, Default rule) {
 
 void log_invalid(std::string_view key, const Json& value, std::string_view expected,
                  const std::vector<std::string>& details) {
-    std::string shown = to_answer_text(value);
-    if (shown.size() > 200) shown = shown.substr(0, 200) + "...";
+    // A string in quotes and escaped, so that the line shows where it ends and what it holds.
+    const std::string shown = message_text(&value, true);
     logger::error(
         "Invalid " + std::string(key) + " " + shown + ": expected " + std::string(expected),
         details);

@@ -3,29 +3,51 @@
 #include <cstdio>
 #include <utility>
 
+#include "core/utf8.hpp"
+
 namespace logger {
 
 namespace {
 
 Capture* capture = nullptr;
 
-// One message is one line: line breaks inside a message are written as "\n" and "\r", so that
-// a description value can't start a line of its own in the log.
+// Appends `text` so that the log is valid UTF-8: a byte that is no part of a UTF-8 character
+// (a broken file's, a surrogate's three-byte form) is written as \xNN. A line break is written
+// as "\n" or "\r" in a message, so that a description value can't start a line of its own in
+// the log, and as a blank in a detail line.
+void append_text(std::string& line, std::string_view text, bool in_message) {
+    constexpr char HEX[] = "0123456789abcdef";
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const char c = text[at];
+        if (c == '\n' || c == '\r') {
+            line += !in_message ? " " : c == '\n' ? "\\n" : "\\r";
+            ++at;
+            continue;
+        }
+        const Utf8Char read = read_utf8(text, at, false);
+        if (read.valid) {
+            line.append(text, at, read.length);
+        } else {
+            for (std::size_t i = at; i < at + read.length; ++i) {
+                const auto byte = static_cast<unsigned char>(text[i]);
+                line += "\\x";
+                line += HEX[byte >> 4];
+                line += HEX[byte & 0xF];
+            }
+        }
+        at += read.length;
+    }
+}
+
+// One message is one line.
 void write_line(std::string_view level, std::string_view message) {
     if (capture) return;
     std::string line;
     line.reserve(level.size() + message.size() + 8);
     line += level;
     line += ":root:";
-    for (char c : message) {
-        if (c == '\n') {
-            line += "\\n";
-        } else if (c == '\r') {
-            line += "\\r";
-        } else {
-            line += c;
-        }
-    }
+    append_text(line, message, true);
     line += '\n';
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fflush(stdout);
@@ -48,10 +70,8 @@ void error(std::string_view message, const std::vector<std::string>& details) {
     }
     write_line("ERROR", message);
     for (const std::string& detail : details) {
-        std::string line = "  " + detail;
-        for (char& c : line) {
-            if (c == '\n' || c == '\r') c = ' ';
-        }
+        std::string line = "  ";
+        append_text(line, detail, false);
         line += '\n';
         std::fwrite(line.data(), 1, line.size(), stdout);
     }

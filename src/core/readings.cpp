@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <system_error>
 
 #include "core/keys.hpp"
 #include "core/log.hpp"
@@ -18,6 +20,41 @@ constexpr Justification JUSTIFICATIONS[] = {
     {"right", "right", "e"},
     {"center", "center", "center"},
 };
+
+// The delay as the reboot tool's argument, or nothing (read_reboot_delay).
+std::optional<std::string> delay_argument(const Json& timeout) {
+    if (timeout.is_string()) {
+        const std::string& digits = timeout.get_ref<const std::string&>();
+        unsigned long long seconds = 0;
+        const char* end = digits.data() + digits.size();
+        const auto [stop, error] = std::from_chars(digits.data(), end, seconds);
+        if (digits.empty() || error != std::errc() || stop != end ||
+            seconds > LONGEST_REBOOT_DELAY) {
+            return std::nullopt;
+        }
+        return digits;
+    }
+    if (timeout.is_number_unsigned()) {
+        const auto seconds = timeout.get<std::uint64_t>();
+        if (seconds > LONGEST_REBOOT_DELAY) return std::nullopt;
+        return std::to_string(seconds);
+    }
+    if (timeout.is_number_integer()) {
+        const auto seconds = timeout.get<std::int64_t>();
+        if (seconds < 0 || seconds > static_cast<std::int64_t>(LONGEST_REBOOT_DELAY))
+            return std::nullopt;
+        return std::to_string(seconds);
+    }
+    if (timeout.is_number_float()) {
+        const double seconds = timeout.get<double>();
+        if (!(seconds >= 0 && seconds <= static_cast<double>(LONGEST_REBOOT_DELAY)) ||
+            seconds != std::trunc(seconds)) {
+            return std::nullopt;
+        }
+        return std::to_string(static_cast<long long>(seconds));
+    }
+    return std::nullopt;  // null, true, false, a big integer, an array, an object
+}
 
 }  // namespace
 
@@ -65,7 +102,7 @@ const Justification* read_justification(const Json& options) {
     for (const Justification& j : JUSTIFICATIONS) {
         if (justify->is_string() && j.word == justify->get_ref<const std::string&>()) return &j;
     }
-    logger::error("Unknown justify " + display_text(justify));
+    logger::error("Unknown justify " + message_text(justify));
     return nullptr;
 }
 
@@ -75,6 +112,16 @@ bool customises_button_look(const Json& options) {
         if (is_set(find_key(options, key))) return true;
     }
     return false;
+}
+
+std::optional<std::string> read_reboot_delay(const Json& timeout) {
+    std::optional<std::string> seconds = delay_argument(timeout);
+    if (!seconds) {
+        log_invalid("timeout", timeout,
+                    "a whole number of seconds from 0 to " + std::to_string(LONGEST_REBOOT_DELAY) +
+                        ", as a number or a string of digits");
+    }
+    return seconds;
 }
 
 std::optional<double> read_button_padding(const Json& options) {
@@ -102,7 +149,7 @@ Json read_input_name(const Json& element) {
 }
 
 std::string unknown_type_message(const Json& element) {
-    return "Unknown type " + display_text(find_key(element, "type"));
+    return "Unknown type " + message_text(find_key(element, "type"));
 }
 
 std::string row_depth_message() {

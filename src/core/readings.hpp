@@ -42,6 +42,14 @@ const Justification* read_justification(const Json& options);
 // `background_disabled` only shape a look that another key started.
 bool customises_button_look(const Json& options);
 
+// The reboot tool's longest delay in seconds (ten years).
+inline constexpr unsigned long long LONGEST_REBOOT_DELAY = 315360000;
+// A reboot delay as the tool's argument: a whole number of seconds from 0 to the tool's
+// longest, given as a JSON number (30, or 30.0: "30") or as a string of decimal digits (kept as
+// it is written). Nothing, with the Invalid line, for any other value, which must never become
+// an immediate restart.
+std::optional<std::string> read_reboot_delay(const Json& timeout);
+
 // A button's inner padding in pixels (where unset: none).
 std::optional<double> read_button_padding(const Json& options);
 

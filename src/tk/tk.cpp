@@ -30,7 +30,7 @@ void append_three_byte(std::string& out, unsigned code) {
 std::string to_tcl_utf8(std::string_view utf8) {
     bool plain = true;
     for (unsigned char c : utf8) {
-        if (c == 0 || c >= 0xF0) {
+        if (c == 0 || c >= 0xF0 || c == 0xED) {
             plain = false;
             break;
         }
@@ -43,6 +43,13 @@ std::string to_tcl_utf8(std::string_view utf8) {
         auto c = static_cast<unsigned char>(utf8[i]);
         if (c == 0) {
             out += "\xC0\x80";
+        } else if (c == 0xED && i + 2 < utf8.size() &&
+                   static_cast<unsigned char>(utf8[i + 1]) >= 0xA0 &&
+                   is_continuation(utf8[i + 2])) {
+            // A lone surrogate (a description's "\ud800" escape) shows as U+FFFD: Tcl would
+            // take its three bytes for half of a character beyond U+FFFF.
+            out += "\xEF\xBF\xBD";
+            i += 2;
         } else if (c >= 0xF0 && c <= 0xF4 && i + 3 < utf8.size() && is_continuation(utf8[i + 1]) &&
                    is_continuation(utf8[i + 2]) && is_continuation(utf8[i + 3])) {
             unsigned code = ((c & 0x07u) << 18) |

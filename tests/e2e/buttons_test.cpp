@@ -45,12 +45,18 @@ class ButtonPress : public support::Desktop<> {
     // Starts the program on a description whose content is `elements` and waits until its
     // window is ready for keys.
     Program start(const nlohmann::json& elements, std::map<std::string, std::string> env = {}) {
-        dir_.write("user_context_data.json",
-                   nlohmann::json{{"title", TITLE}, {"elements", elements}}.dump());
-        Program program(support::ProgramOptions{.working_dir = dir_.path(),
-                                                .display = server_->display(),
-                                                .fakes_dir = fakes_.path(),
-                                                .env = std::move(env)});
+        return start_text(nlohmann::json{{"title", TITLE}, {"elements", elements}}.dump(),
+                          {.env = std::move(env)});
+    }
+
+    // The same for a description given as its text, with `options` beyond the folders and the
+    // display.
+    Program start_text(const std::string& description, support::ProgramOptions options) {
+        dir_.write("user_context_data.json", description);
+        options.working_dir = dir_.path();
+        options.display = server_->display();
+        options.fakes_dir = fakes_.path();
+        Program program(options);
         EXPECT_TRUE(program.wait_for_log_line("INFO:root:canvas: "));
         auto window = support::wait_for_window(TITLE, server_->display());
         EXPECT_TRUE(window);
@@ -183,6 +189,65 @@ TEST_F(ButtonPress, DefaultActionLogsItsButtonValue) {
     EXPECT_EQ(program.wait_exit(), 0);
     EXPECT_EQ(lines_starting(program.log_lines(), "INFO:root:button").size(), 2u);
     EXPECT_EQ(dir_.read("answer.json"), "{}");
+}
+
+// Lone surrogate escapes and an integer beyond a double's range are read, written back as
+// json.dumps writes them, and logged as valid UTF-8; an input shows U+FFFD, which its text
+// then holds.
+TEST_F(ButtonPress, LoneSurrogatesAndBigIntegersComeBackAsWritten) {
+    const std::string big = "-" + std::string(400, '9');
+    const std::string value = R"(["\ud800", "\ud83d\ude00", "\ud800A\udfff", )" + big + "]";
+    Program program = start_text(
+        R"({"title": ")" + std::string(TITLE) +
+            R"(", "elements": [{"type": "text", "text": "a\ud800b"}, {"type": "\udc00"}, )"
+            R"({"type": "button", "text": "Send \ud800", "action": "answer_to_server", )"
+            R"("name": "k\udfff", "value": )" +
+            value + R"(}, {"type": "input", "name": "in\ud800", "value": "\ud800"}]})",
+        {});
+    press_next();
+    EXPECT_EQ(program.wait_exit(), 0);
+    EXPECT_EQ(dir_.read("answer.json"), R"({"k\udfff": )" + value + R"(, "in\ud800": "\ufffd"})");
+    const std::string log = program.log_text();
+    EXPECT_NE(log.find("ERROR:root:Unknown type \\xed\\xb0\\x80\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find('\xED'), std::string::npos) << log;
+}
+
+// The stack that Windows gives a main thread.
+constexpr std::size_t WINDOWS_STACK = 1 << 20;
+
+// A value nested deeper than any recursion could walk on that stack: arrays around one number.
+std::string deep_value() {
+    constexpr std::size_t DEPTH = 100000;
+    return std::string(DEPTH, '[') + "7" + std::string(DEPTH, ']');
+}
+
+// Every kind of key holds a value that no recursive copy, comparison or writer survives; the
+// buttons are pressed, the dialog ends normally, and the deep answer is written whole.
+TEST_F(ButtonPress, ValuesOfAnyDepthCostNoStack) {
+    const std::string deep = deep_value();
+    const std::string description =
+        R"({"title": ")" + std::string(TITLE) + R"(", "status_label": )" + deep +
+        R"(, "options": {"background": )" + deep +
+        R"(}, "elements": [)"
+        R"({"type": "button", "text": "Restart", "action": "reboot", "options": {"timeout": )" +
+        deep + R"(}}, {"type": "button", "text": "Log", "button": )" + deep +
+        R"(}, {"type": "text", "text": )" + deep + R"(, "options": {"wraplength": )" + deep +
+        R"(, "padding": )" + deep + R"(, "font": )" + deep + R"(, "justify": )" + deep +
+        R"(}}, {"type": "button", "text": "Send", "action": "answer_to_server", "name": "deep", )"
+        R"("value": )" +
+        deep + R"(}, {"type": "input", "name": )" + deep + R"(, "value": )" + deep +
+        R"(}, {"type": "horizontal_layout", "elements": )" + deep + R"(}, {"type": )" + deep +
+        R"(}]})";
+    Program program = start_text(description, {.stack_limit = WINDOWS_STACK});
+    const std::string shown = deep.substr(0, 200) + "...";
+    press_next();
+    ASSERT_TRUE(program.wait_for_log_line("ERROR:root:Invalid timeout " + shown + ": expected "));
+    press_next();
+    ASSERT_TRUE(program.wait_for_log_line("INFO:root:button " + shown + " clicked"));
+    press_next();
+    EXPECT_EQ(program.wait_exit(), 0);
+    EXPECT_EQ(dir_.read("answer.json"), R"({"deep": )" + deep + R"(, "null": ""})");
+    EXPECT_FALSE(fakes_.exists("shutdown-args"));
 }
 
 }  // namespace

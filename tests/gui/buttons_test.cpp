@@ -175,8 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
         StyleCase{R"({"fontweight": "bold", "fontsize": 9})", "Custom1.TButton", DEFAULT_LOOK,
                   "TkDefaultFont 9 bold roman", nullptr},
         // A fontweight alone gives the custom look and keeps TButton's font.
-        StyleCase{R"({"fontweight": 700})", "Custom1.TButton", DEFAULT_LOOK, BUTTON_FONT,
-                  nullptr},
+        StyleCase{R"({"fontweight": 700})", "Custom1.TButton", DEFAULT_LOOK, BUTTON_FONT, nullptr},
         StyleCase{R"({"fontweight": "bold"})", "Custom1.TButton", DEFAULT_LOOK, BUTTON_FONT,
                   nullptr},
         // A refused colour takes its default; a style word that Tk doesn't know is left out.
@@ -347,31 +346,43 @@ TEST_F(Buttons, ActionsReadTheirElementAtEachPress) {
 // ---- Reboot ----
 
 struct RebootCase {
-    const char* options;
+    std::string options;
     const char* arguments;
     const char* answer;
-    const char* error;
 };
 void PrintTo(const RebootCase& c, std::ostream* out) {
     *out << c.options;
 }
 
-class Reboot : public Buttons, public testing::WithParamInterface<RebootCase> {};
+class Reboot : public Buttons, public testing::WithParamInterface<RebootCase> {
+  protected:
+    std::vector<std::string> press_reboot(const std::string& options) {
+        Json element = {{"type", "button"}, {"action", "reboot"}};
+        if (!options.empty()) element["options"] = parse(options);
+        // Moved, never copied: a copy of a deep value would cost the test's stack.
+        Json elements = Json::array();
+        elements.push_back(std::move(element));
+        std::vector<std::string> buttons = build(std::move(elements));
+        EXPECT_EQ(buttons.size(), 1u);
+        return buttons.empty() ? std::vector<std::string>{} : press(buttons[0]);
+    }
+
+    static Json parse(const std::string& text) {
+        std::string error;
+        std::optional<Json> value = parse_json(text, error);
+        EXPECT_TRUE(value) << error;
+        return value ? std::move(*value) : Json();
+    }
+};
 
 TEST_P(Reboot, RecordsWritesThenStartsTheTool) {
     const RebootCase& c = GetParam();
-    Json element = {{"type", "button"}, {"action", "reboot"}};
-    if (*c.options) element["options"] = Json::parse(c.options);
-    std::vector<std::string> buttons = build(Json::array({element}));
-    ASSERT_EQ(buttons.size(), 1u);
-    std::vector<std::string> log = press(buttons[0]);
-
-    std::vector<std::string> expected{"INFO:root:reboot_now_action"};
-    if (c.error) expected.push_back(c.error);
-    expected.push_back(std::string(R"(INFO:root:reboot cmd ["shutdown.exe", "-t", ")") +
-                       c.arguments + R"(", "-r", "-f"])");
-    expected.push_back(std::string("INFO:root:") + c.answer);
-    expected.push_back("INFO:root:reboot_now_action finished");
+    const std::vector<std::string> log = press_reboot(c.options);
+    const std::vector<std::string> expected{
+        "INFO:root:reboot_now_action",
+        std::string(R"(INFO:root:reboot cmd ["shutdown.exe", "-t", ")") + c.arguments +
+            R"(", "-r", "-f"])",
+        std::string("INFO:root:") + c.answer, "INFO:root:reboot_now_action finished"};
     EXPECT_EQ(log, expected);
     EXPECT_EQ(dir_.read("shutdown-args"), std::string("-t ") + c.arguments + " -r -f\n");
     // The tool ran after the answer file had been written.
@@ -383,34 +394,68 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Reboot,
     testing::Values(
         RebootCase{"", "0",
-                   R"({"cmd": "shutdown.exe -t 0 -r -f", "rebooting": true, "timeout": 0})",
-                   nullptr},
+                   R"({"cmd": "shutdown.exe -t 0 -r -f", "rebooting": true, "timeout": 0})"},
         RebootCase{R"({"timeout": 120})", "120",
-                   R"({"cmd": "shutdown.exe -t 120 -r -f", "rebooting": true, "timeout": 120})",
-                   nullptr},
-        RebootCase{R"({"timeout": "0120"})", "0120",
-                   R"({"cmd": "shutdown.exe -t 0120 -r -f", "rebooting": true, "timeout": "0120"})",
-                   nullptr},
-        RebootCase{R"({"timeout": 1.5})", "0",
-                   R"({"cmd": "shutdown.exe -t 0 -r -f", "rebooting": true, "timeout": 0})",
-                   "ERROR:root:Invalid timeout 1.5: expected a whole number of seconds or a "
-                   "string of digits"},
-        RebootCase{R"({"timeout": "30s"})", "0",
-                   R"({"cmd": "shutdown.exe -t 0 -r -f", "rebooting": true, "timeout": 0})",
-                   R"(ERROR:root:Invalid timeout "30s": expected a whole number of seconds or a )"
-                   "string of digits"},
-        RebootCase{R"({"timeout": "-5"})", "0",
-                   R"({"cmd": "shutdown.exe -t 0 -r -f", "rebooting": true, "timeout": 0})",
-                   R"(ERROR:root:Invalid timeout "-5": expected a whole number of seconds or a )"
-                   "string of digits"},
-        RebootCase{R"({"timeout": ""})", "0",
-                   R"({"cmd": "shutdown.exe -t 0 -r -f", "rebooting": true, "timeout": 0})",
-                   R"(ERROR:root:Invalid timeout "": expected a whole number of seconds or a )"
-                   "string of digits"},
-        RebootCase{R"({"timeout": null})", "0",
-                   R"({"cmd": "shutdown.exe -t 0 -r -f", "rebooting": true, "timeout": 0})",
-                   "ERROR:root:Invalid timeout null: expected a whole number of seconds or a "
-                   "string of digits"}));
+                   R"({"cmd": "shutdown.exe -t 120 -r -f", "rebooting": true, "timeout": 120})"},
+        RebootCase{
+            R"({"timeout": "0120"})", "0120",
+            R"({"cmd": "shutdown.exe -t 0120 -r -f", "rebooting": true, "timeout": "0120"})"},
+        // A double without a fraction is a whole number: the tool gets its digits, the answer
+        // keeps the value as given.
+        RebootCase{R"({"timeout": 30.0})", "30",
+                   R"({"cmd": "shutdown.exe -t 30 -r -f", "rebooting": true, "timeout": 30.0})"},
+        RebootCase{R"({"timeout": 3e2})", "300",
+                   R"({"cmd": "shutdown.exe -t 300 -r -f", "rebooting": true, "timeout": 300.0})"},
+        RebootCase{R"({"timeout": 315360000})", "315360000",
+                   R"({"cmd": "shutdown.exe -t 315360000 -r -f", "rebooting": true, )"
+                   R"("timeout": 315360000})"},
+        RebootCase{R"({"timeout": "0000315360000"})", "0000315360000",
+                   R"({"cmd": "shutdown.exe -t 0000315360000 -r -f", "rebooting": true, )"
+                   R"("timeout": "0000315360000"})"},
+        RebootCase{R"({"timeout": 0})", "0",
+                   R"({"cmd": "shutdown.exe -t 0 -r -f", "rebooting": true, "timeout": 0})"}));
+
+class InvalidReboot : public Reboot {};
+
+// A delay that is no whole number of seconds in the tool's range never restarts the machine:
+// nothing is recorded or written, no tool starts, and the dialog stays open.
+TEST_P(InvalidReboot, LogsTheValueAndDoesNothing) {
+    const std::string& options = GetParam().options;
+    const std::vector<std::string> log = press_reboot(options);
+    const Json parsed = parse(options);
+    const Json& timeout = parsed.at("timeout");
+    std::string shown = timeout.is_null() ? "None" : to_answer_text(timeout);
+    if (shown.size() > 200) shown = shown.substr(0, 200) + "...";
+    EXPECT_EQ(log, (std::vector<std::string>{
+                       "INFO:root:reboot_now_action",
+                       "ERROR:root:Invalid timeout " + shown +
+                           ": expected a whole number of seconds from 0 to 315360000, as a "
+                           "number or a string of digits"}));
+    EXPECT_TRUE(dialog_.app->answer_dict.empty());
+    EXPECT_FALSE(dir_.exists("answer.json"));
+    EXPECT_FALSE(dir_.exists("shutdown-args"));
+    EXPECT_TRUE(dialog_.app->interp->main_window_exists());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InvalidReboot,
+    testing::Values(RebootCase{R"({"timeout": 1.5})"}, RebootCase{R"({"timeout": 30.5})"},
+                    RebootCase{R"({"timeout": "30s"})"}, RebootCase{R"({"timeout": "abc"})"},
+                    RebootCase{R"({"timeout": ""})"}, RebootCase{R"({"timeout": " 30"})"},
+                    RebootCase{R"({"timeout": "-5"})"}, RebootCase{R"({"timeout": "+5"})"},
+                    RebootCase{R"({"timeout": "3.0"})"}, RebootCase{R"({"timeout": null})"},
+                    RebootCase{R"({"timeout": true})"}, RebootCase{R"({"timeout": false})"},
+                    RebootCase{R"({"timeout": -1})"}, RebootCase{R"({"timeout": -1.0})"},
+                    RebootCase{R"({"timeout": 315360001})"},
+                    RebootCase{R"({"timeout": "315360001"})"},
+                    RebootCase{R"({"timeout": 18446744073709551615})"},
+                    RebootCase{R"({"timeout": 123456789012345678901234567890})"},
+                    RebootCase{R"({"timeout": ")" + std::string(400, '9') + R"("})"},
+                    RebootCase{R"({"timeout": 1e300})"}, RebootCase{R"({"timeout": [30]})"},
+                    RebootCase{R"({"timeout": {"s": 30}})"},
+                    // No copy of the value may recurse: a press with this crashed the program.
+                    RebootCase{R"({"timeout": )" + std::string(100000, '[') +
+                               std::string(100000, ']') + "}"}));
 
 TEST_F(Buttons, RebootTwiceKeepsTheEntriesInPlace) {
     std::vector<std::string> buttons = build(Json::parse(R"([

@@ -465,7 +465,7 @@ TEST(Row, EmptyOrBrokenElementsGiveAnEmptyRowFrame) {
     }
     EXPECT_EQ(errors(dialog),
               (std::vector<std::string>{
-                  "ERROR:root:Invalid elements null: expected an array",
+                  "ERROR:root:Invalid elements None: expected an array",
                   R"(ERROR:root:Invalid elements {"type": "text"}: expected an array)"}));
 }
 

@@ -90,6 +90,19 @@ TEST(Text, TextIsShownAsItsCharacters) {
     EXPECT_EQ(dialog.cget(label, "-text"), text);
 }
 
+// A lone surrogate escape ("\ud800") is no character: it shows as U+FFFD, one character.
+TEST(Text, LoneSurrogateShowsAsTheReplacementCharacter) {
+    std::string error;
+    std::optional<Json> element =
+        parse_json(R"({"type": "text", "text": "a\ud800b\udc00"})", error);
+    ASSERT_TRUE(element) << error;
+    auto [dialog, label] = one_text(*element);
+    EXPECT_EQ(dialog.cget(label, "-text"),
+              "a\xEF\xBF\xBD"
+              "b\xEF\xBF\xBD");
+    EXPECT_EQ(dialog.text({"string", "length", dialog.cget(label, "-text")}), "4");
+}
+
 TEST(Text, PlacedInItsRowAndLogsItsUnlaidWidth) {
     Json description = {{"elements", Json::array({{{"type", "text"}, {"text", "a"}},
                                                   {{"type", "text"}, {"text", "b"}}})}};

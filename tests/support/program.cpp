@@ -37,6 +37,9 @@ std::vector<std::string> command(const ProgramOptions& options) {
     std::vector<std::string> argv;
     if (on_windows_launcher() && options.program.extension() == ".exe") {
         argv.push_back(environment("USER_CONTEXT_TEST_LAUNCHER"));
+    } else if (options.stack_limit > 0) {
+        // prlimit execs the program in its own place, so the pid is the program's.
+        argv.insert(argv.end(), {"prlimit", "--stack=" + std::to_string(options.stack_limit)});
     } else if (TEST_STACK_BYTES > 0) {
         // A main thread's stack as small as a Windows program's, so that a value's depth that
         // costs stack fails here too. prlimit sets the limit and execs the program in its

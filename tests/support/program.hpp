@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -41,6 +42,10 @@ struct ProgramOptions {
     // whose log nobody reads, nowhere (closed) or a pipe whose read end is already closed.
     enum class Output { log_file, closed, broken_pipe };
     Output standard_output = Output::log_file;
+    // The main thread's stack in bytes (RLIMIT_STACK, set by prlimit before the program starts);
+    // 0: the test's own. On the Windows launcher the program keeps the stack its executable asks
+    // for.
+    std::size_t stack_limit = 0;
 };
 
 // PATH with `dir` in front of the test's own.

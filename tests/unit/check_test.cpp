@@ -87,11 +87,14 @@ TEST_F(Check, ReportsTheDialogsMessagesAtTheirValues) {
         {"press-time messages",
          R"({"elements": [{"type": "button", "action": "open_url"},
              {"type": "button", "action": "open_url", "options": {"url": "file:///etc"}},
-             {"type": "button", "action": "answer_to_server", "name": 3}]})",
+             {"type": "button", "action": "answer_to_server", "name": 3},
+             {"type": "button", "action": "reboot", "options": {"timeout": ""}}]})",
          {"1:15 error No url to open [/elements/0]",
           "2:67 error Invalid url \"file:///etc\": expected an http or https address "
           "[/elements/1/options/url]",
-          "3:63 error Invalid name 3: expected a string [/elements/2/name]"}},
+          "3:63 error Invalid name 3: expected a string [/elements/2/name]",
+          "4:65 error Invalid timeout \"\": expected a whole number of seconds from 0 to "
+          "315360000, as a number or a string of digits [/elements/3/options/timeout]"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,16 +1,20 @@
 #include "core/json.hpp"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/conformance.hpp"
+#include "core/answer_record.hpp"
+#include "core/keys.hpp"
 #include "support/files.hpp"
 
 namespace {
@@ -18,13 +22,18 @@ namespace {
 namespace fs = std::filesystem;
 
 // Reads each request line and prints what Python's json.dumps writes for it: "v" + a JSON
-// text, "r" + a JSON array of [key, value] pairs taken as a dict, "f" + the path of a file.
+// text, "r" + a JSON array of [key, value] pairs taken as a dict, "f" + the path of a file read
+// as strict UTF-8 (a line "refused" where that or json.loads fails).
 constexpr const char* PYTHON_DUMPS = R"(import json, sys
 for line in sys.stdin.buffer.read().decode("utf-8").split("\n")[:-1]:
     kind, text = line[0], line[1:]
     if kind == "f":
-        with open(text, "rb") as f:
-            value = json.loads(f.read())
+        try:
+            with open(text, "rb") as f:
+                value = json.loads(f.read().decode("utf-8"))
+        except ValueError:
+            print("refused")
+            continue
     else:
         value = json.loads(text)
         if kind == "r":
@@ -63,6 +72,14 @@ std::vector<std::pair<Json, Json>> record_of(const Json& pairs) {
     std::vector<std::pair<Json, Json>> record;
     for (const Json& pair : pairs) record.emplace_back(deep_copy(pair[0]), deep_copy(pair[1]));
     return record;
+}
+
+// `items` between the brackets of an array.
+std::string in_array(const std::string& items) {
+    std::string text = "[";
+    text += items;
+    text += "]";
+    return text;
 }
 
 std::string nested(std::size_t depth, const std::string& open, const std::string& inner,
@@ -137,6 +154,15 @@ const std::vector<std::string> VALUE_CASES = {
     " \t\r[ 1 ,\t2 ] \r",
     R"(["\u0061\u00E9\u20ac"])",
     "1E+2",
+    R"("\ud800")",
+    R"("\udc00")",
+    R"("\uDBFF\uDFFF \ud800\u0041 \ud800\ud800\udc00 \udc00\ud800")",
+    R"("\ud800\n\ud800\\udc00 \ud83d")",
+    R"({"\udfaa": "\ud888\u1234", "a\\ud800": 1})",
+    std::string(400, '9'),
+    "-" + std::string(400, '1'),
+    "[" + std::string(300, '7') + ", \"\\ud800\", 5, \"\\udc00\", 18446744073709551616, " +
+        "{\"k\": -18446744073709551616, \"\\ud801\": 1.5e300}, 1" + std::string(30, '0') + "]",
 };
 
 // Answer records as [key, value] pairs; the keys need not be strings.
@@ -245,6 +271,13 @@ TEST(ParseJson, RefusesWhatIsNotStrictJson) {
         "\"\xFF\"",
         "[\"\t\"]",
         "\"\xED\xA0\x80\"",
+        "[\"\\ud800\"",
+        "[\"\\ud800\\u12\"]",
+        in_array(std::string(400, '9') + ".0"),
+        in_array(std::string(400, '9') + "e1"),
+        in_array(std::string(400, '9') + "x"),
+        in_array(std::string("0").append(400, '9')),
+        "[-]",
         std::string("{}\0x", 4),
         std::string("[\"\0\"]", 5),
         std::string("[1,\0 2]", 7),
@@ -273,6 +306,31 @@ TEST(ParseJson, ErrorNamesTheParsersMessageAndByte) {
 
     ASSERT_FALSE(parse_json("[1, 2e999]", error));
     EXPECT_NE(error.find("number overflow"), std::string::npos) << error;
+
+    // The literals that the parser reads through stand-ins leave its message as it is for
+    // literals of the same length that need none, but for the bytes last read, which might be
+    // a stand-in's.
+    ASSERT_FALSE(parse_json("[\"\\ud800\", " + std::string(30, '9') + ", tru]", error));
+    std::string plain_error;
+    ASSERT_FALSE(parse_json(
+        "[\"\\u0800\", " + std::string(15, '9') + ".0e" + std::string(12, '0') + ", tru]",
+        plain_error));
+    const std::string last_read = "; last read: '999999999999999.0e000000000000, tru]'";
+    ASSERT_NE(plain_error.find(last_read), std::string::npos) << plain_error;
+    EXPECT_EQ(error, plain_error.erase(plain_error.find(last_read), last_read.size()));
+    EXPECT_NE(error.find("at byte 47"), std::string::npos) << error;
+}
+
+TEST(ParseJson, HoldsALoneSurrogateInItsThreeByteForm) {
+    EXPECT_EQ(parse(R"("\ud800")").get<std::string>(), "\xED\xA0\x80");
+    EXPECT_EQ(parse(R"("a\udfffb")").get<std::string>(),
+              "a\xED\xBF\xBF"
+              "b");
+    EXPECT_EQ(parse(R"("\ud83d\ude00")").get<std::string>(), "\xF0\x9F\x98\x80");
+    const Json object = parse(R"({"\udc00": "\u00e9\ud800", "plain": "x"})");
+    EXPECT_EQ(object.begin().key(), "\xED\xB0\x80");
+    EXPECT_EQ(object.begin().value().get<std::string>(), "\xC3\xA9\xED\xA0\x80");
+    EXPECT_EQ(object.at("plain").get<std::string>(), "x");
 }
 
 TEST(ParseJson, KeepsTheDigitsOfBigIntegers) {
@@ -289,6 +347,8 @@ TEST(ParseJson, KeepsTheDigitsOfBigIntegers) {
         {"-9223372036854775808", false},
         {"1e30", false},
         {"123456789012345678901234567890.0", false},
+        {std::string(400, '9'), true},
+        {"-1" + std::string(4000, '0'), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -302,18 +362,88 @@ TEST(ParseJson, KeepsTheDigitsOfBigIntegers) {
     EXPECT_FALSE(is_big_integer(Json::binary({'1', '2'})));
 }
 
-// A depth that a recursive parse, copy, write or destruction would pay for in stack frames.
-TEST(ParseJson, DeepNestingCostsNoStack) {
+// Runs `step` on a thread with the stack that Windows gives a main thread (1 MiB), where a
+// recursion over a deep value ends the process.
+void on_windows_stack(const std::function<void()>& step) {
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, std::size_t{1} << 20), 0);
+    pthread_t thread;
+    auto run = [](void* argument) -> void* {
+        (*static_cast<const std::function<void()>*>(argument))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&step)),
+              0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+}
+
+// A depth that a recursive parse, copy, comparison, write, message or destruction would pay
+// for in stack frames: every way a description value travels, on a small stack.
+TEST(DeepValues, CostNoStack) {
     constexpr std::size_t DEPTH = 200000;
-    const std::string text = nested(DEPTH, "[", "", "]");
-    {
-        Json value = parse(text);
+    const std::string arrays = nested(DEPTH, "[", "7", "]");
+    const std::string objects = nested(DEPTH, R"({"a": [)", "null", "]}");
+    testing::internal::CaptureStdout();
+    on_windows_stack([&] {
+        Json value = parse(arrays);
         Json copy = deep_copy(value);
-        value = Json();
-        EXPECT_EQ(to_answer_text(copy), text);
-    }
+        EXPECT_TRUE(equal_values(value, copy));
+        copy = parse(arrays.substr(1, arrays.size() - 2));
+        EXPECT_FALSE(equal_values(value, copy));
+        EXPECT_EQ(to_answer_text(value), arrays);
+        EXPECT_EQ(display_text(&value), arrays);
+
+        const Json description = parse(R"({"deep": )" + objects + R"(, "list": )" + arrays + "}");
+        EXPECT_EQ(to_answer_text(description),
+                  R"({"deep": )" + objects + R"(, "list": )" + arrays + "}");
+        for (const char* key : {"deep", "list"}) {
+            EXPECT_FALSE(read_string(description, key, Default::where_unset));
+            EXPECT_FALSE(read_whole_number(description, key, Default::where_unset, 0, 10));
+            EXPECT_FALSE(read_number(description, key, Default::where_unset, 0, 10));
+            EXPECT_TRUE(is_set(find_key(description, key)));
+        }
+        EXPECT_TRUE(read_array(description, "deep", Default::where_unset).empty());
+        EXPECT_TRUE(read_object(description, "list", Default::where_unset).empty());
+
+        AnswerRecord record;
+        record.store(Json("list"), deep_copy(value));
+        record.store(Json("deep"), deep_copy(description.at("deep")));
+        record.store(Json("list"), std::move(value));
+        EXPECT_EQ(to_answer_text(record.entries()),
+                  R"({"list": )" + arrays + R"(, "deep": )" + objects + "}");
+    });
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("ERROR:root:Invalid deep {\"a\": [{\"a\": [{"), std::string::npos);
     std::string error;
     EXPECT_FALSE(parse_json(std::string(DEPTH, '[') + std::string(DEPTH / 2, ']'), error));
+}
+
+TEST(EqualValues, ComparesAsNlohmannDoes) {
+    const std::vector<std::pair<std::string, std::string>> pairs = {
+        {"1", "1.0"},
+        {"1", "true"},
+        {"null", "null"},
+        {"[]", "{}"},
+        {"[1, [2]]", "[1, [2]]"},
+        {"[1, [2]]", "[1, [2, 3]]"},
+        {R"({"a": 1, "b": [2]})", R"({"a": 1, "b": [2]})"},
+        {R"({"a": 1, "b": 2})", R"({"b": 2, "a": 1})"},
+        {R"({"a": 1})", R"({"b": 1})"},
+        {"123456789012345678901234567890", "123456789012345678901234567890"},
+        {"123456789012345678901234567890", "123456789012345678901234567891"},
+        {R"("\ud800")", R"("\ud800")"},
+        {R"("\ud800")", R"("\ufffd")"},
+        {R"([0.5, "x", {}])", R"([0.5, "x", {}])"},
+    };
+    for (const auto& [left, right] : pairs) {
+        SCOPED_TRACE(left + " " + right);
+        const Json a = parse(left);
+        const Json b = parse(right);
+        EXPECT_EQ(equal_values(a, b), a == b);
+        EXPECT_EQ(equal_values(b, a), b == a);
+    }
 }
 
 TEST(DeepCopy, CopiesEveryKindIndependently) {
@@ -351,6 +481,42 @@ TEST(DisplayText, ShowsValuesAsLogMessagesDo) {
 }
 
 const std::string JSON_CORPUS = "json/test_parsing";
+// `text` between quotation marks: a JSON string where it needs no escape.
+std::string in_quotes(const std::string& text) {
+    std::string quoted = "\"";
+    quoted += text;
+    quoted += '"';
+    return quoted;
+}
+
+TEST(MessageText, QuotesOnRequestAndCutsAtACharactersEnd) {
+    struct Case {
+        std::string text;
+        bool quoted;
+        std::string shown;
+    };
+    std::string e_acutes;  // 300 bytes, 150 characters
+    for (int i = 0; i < 150; ++i) e_acutes += "\xC3\xA9";
+    const std::vector<Case> cases = {
+        {"null", true, "None"},
+        {"null", false, "None"},
+        {R"("caf\u00e9")", true, R"("caf\u00e9")"},
+        {R"("caf\u00e9")", false, "caf\xC3\xA9"},
+        {R"(["a"])", true, R"(["a"])"},
+        {in_quotes(std::string(200, 'x')), false, std::string(200, 'x')},
+        {in_quotes(std::string(201, 'x')), false, std::string(200, 'x').append("...")},
+        {in_quotes(std::string(199, 'x')), true, std::string("\"").append(199, 'x').append("...")},
+        {in_quotes(std::string("x").append(e_acutes)), false,
+         std::string("x").append(e_acutes, 0, 198).append("...")},
+        {nested(1000, "[", "", "]"), false, std::string(200, '[').append("...")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        const Json value = parse(c.text);
+        EXPECT_EQ(message_text(&value, c.quoted), c.shown);
+    }
+    EXPECT_EQ(message_text(nullptr), "None");
+}
 
 std::vector<fs::path> conformance_files() {
     std::vector<fs::path> files;
@@ -392,19 +558,46 @@ TEST_F(Conformance, AcceptsYFilesAndRefusesNFiles) {
     }
 }
 
-TEST_F(Conformance, WritesYFilesAsPythonDoes) {
+// The conformance files whose names begin with `prefix`, each with what Python writes for it.
+std::vector<std::pair<fs::path, std::string>> python_dumps_of_files(const char* prefix) {
     std::vector<fs::path> files;
     std::vector<std::string> requests;
     for (const fs::path& file : conformance_files()) {
-        if (!starts_with(file, "y_")) continue;
+        if (!starts_with(file, prefix)) continue;
         files.push_back(file);
         requests.push_back(std::string("f").append(file.string()));
     }
     const std::vector<std::string> expected = python_dumps(requests);
-    ASSERT_EQ(expected.size(), requests.size()) << "python3 did not answer every request";
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        SCOPED_TRACE(files[i].filename().string());
-        EXPECT_EQ(to_answer_text(parse(support::read_file(files[i]))), expected[i]);
+    EXPECT_EQ(expected.size(), requests.size()) << "python3 did not answer every request";
+    std::vector<std::pair<fs::path, std::string>> dumps;
+    for (std::size_t i = 0; i < std::min(files.size(), expected.size()); ++i) {
+        dumps.emplace_back(files[i], expected[i]);
+    }
+    return dumps;
+}
+
+// The files whose reading RFC 8259 leaves to the parser: those that Python reads as strict UTF-8
+// (lone surrogate escapes, integers of any length) are read and written back as it writes them;
+// a number that overflows a double, which Python takes for an infinity, is refused, as is
+// everything Python refuses.
+TEST_F(Conformance, ReadsIFilesAsPythonDoes) {
+    for (const auto& [file, expected] : python_dumps_of_files("i_")) {
+        SCOPED_TRACE(file.filename().string());
+        std::string error;
+        const std::optional<Json> value = parse_json(support::read_file(file), error);
+        if (expected == "refused" || expected.find("Infinity") != std::string::npos) {
+            EXPECT_FALSE(value);
+        } else {
+            ASSERT_TRUE(value) << error;
+            EXPECT_EQ(to_answer_text(*value), expected);
+        }
+    }
+}
+
+TEST_F(Conformance, WritesYFilesAsPythonDoes) {
+    for (const auto& [file, expected] : python_dumps_of_files("y_")) {
+        SCOPED_TRACE(file.filename().string());
+        EXPECT_EQ(to_answer_text(parse(support::read_file(file))), expected);
     }
 }
 

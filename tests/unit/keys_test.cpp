@@ -137,4 +137,15 @@ TEST(TclStrings, NulAndCharactersAboveTheBasicPlaneUseTclsForm) {
     EXPECT_EQ(tk::from_tcl_utf8("\xED\xA0\xBD!"), "\xED\xA0\xBD!");
 }
 
+// A description's lone surrogate escape is held in its three-byte form, which Tk shows as
+// U+FFFD; U+D7FF, the character below the surrogates, is no surrogate.
+TEST(TclStrings, LoneSurrogatesShowAsTheReplacementCharacter) {
+    EXPECT_EQ(tk::to_tcl_utf8("\xED\xA0\x80"), "\xEF\xBF\xBD");
+    EXPECT_EQ(tk::to_tcl_utf8("a\xED\xBF\xBF\xED\xA0\x80"
+                              "b\xF0\x9F\x98\x80"),
+              "a\xEF\xBF\xBD\xEF\xBF\xBD"
+              "b\xED\xA0\xBD\xED\xB8\x80");
+    EXPECT_EQ(tk::to_tcl_utf8("\xED\x9F\xBF"), "\xED\x9F\xBF");
+}
+
 }  // namespace

@@ -1,0 +1,19 @@
+// Reading UTF-8 one character at a time, for the writers that must judge every byte: the
+// answer file's escapes, the log's \xNN and the toolkit's text conversion.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+struct Utf8Char {
+    std::uint32_t point;  // U+FFFD where the bytes are no character
+    std::size_t length;   // the character's bytes, or of bytes that are none the longest
+                          // beginning of a character (at least 1)
+    bool valid;
+};
+
+// The character at `at`. With `surrogates`, the three-byte form of a UTF-16 surrogate (ED A0 80
+// for U+D800, as a lone "\ud800" escape is held) is read as that surrogate; without, it is no
+// character, as in strict UTF-8.
+Utf8Char read_utf8(std::string_view text, std::size_t at, bool surrogates);

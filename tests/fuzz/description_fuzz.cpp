@@ -1,0 +1,213 @@
+// libFuzzer target: the description reader, the typed reads and the answer writer, whatever the
+// bytes. The reader must agree with nlohmann's own parser but where it reads more; every text
+// it takes is written back, read again and compared (iteratively) with what was read first;
+// every key of every object goes through the typed reads, and what they log must be valid
+// UTF-8, one line per message. Any breach aborts, which the fuzzer
+// reports with the input that caused it.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/answer_record.hpp"
+#include "core/json.hpp"
+#include "core/keys.hpp"
+#include "core/log.hpp"
+#include "core/utf8.hpp"
+
+namespace {
+
+// The keys of an object that go through the reads, and the record's size: a description has a
+// few dozen keys, and both look keys up one by one.
+constexpr std::size_t MOST_KEYS = 64;
+
+void check(bool condition, const char* what) {
+    if (condition) return;
+    std::fprintf(stderr, "description_fuzz: %s\n", what);
+    std::abort();
+}
+
+bool is_ascii_line(std::string_view text) {
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) > 0x7F || c == '\n' || c == '\r') return false;
+    }
+    return true;
+}
+
+// The log written during `step`: standard output goes to memory meanwhile.
+template <typename Step>
+std::string captured_log(Step step) {
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    FILE* memory = open_memstream(&buffer, &size);
+    check(memory != nullptr, "open_memstream failed");
+    FILE* const real = stdout;
+    stdout = memory;
+    step();
+    stdout = real;
+    std::fclose(memory);
+    std::string log(buffer, size);
+    std::free(buffer);
+    return log;
+}
+
+void check_log(std::string_view log) {
+    for (std::size_t at = 0; at < log.size(); at += read_utf8(log, at, false).length) {
+        check(read_utf8(log, at, false).valid, "the log is no valid UTF-8");
+    }
+    std::size_t start = 0;
+    while (start < log.size()) {
+        const std::string_view line = log.substr(start, log.find('\n', start) - start);
+        check(line.starts_with("ERROR:root:") || line.starts_with("INFO:root:") ||
+                  line.starts_with("DEBUG:root:") || line.starts_with("  "),
+              "a log line that is no message and no detail");
+        start += line.size() + 1;
+    }
+}
+
+// Every typed read of the first keys, under both default rules.
+void read_keys(const Json& object) {
+    std::size_t read = 0;
+    for (auto member = object.begin(); member != object.end() && read++ < MOST_KEYS; ++member) {
+        const std::string& key = member.key();
+        for (Default rule : {Default::where_absent, Default::where_unset}) {
+            read_string(object, key, rule);
+            read_whole_number(object, key, rule, 1, 32767);
+            read_number(object, key, rule, -100000, 100000);
+            read_object(object, key, rule);
+            read_array(object, key, rule);
+        }
+        is_set(find_key(object, key));
+        display_text(&member.value());
+    }
+}
+
+// The objects of the tree, found without recursion.
+std::vector<const Json*> objects_in(const Json& root) {
+    std::vector<const Json*> objects;
+    std::vector<const Json*> pending{&root};
+    while (!pending.empty()) {
+        const Json* value = pending.back();
+        pending.pop_back();
+        if (value->is_object()) objects.push_back(value);
+        if (value->is_structured()) {
+            for (const Json& item : *value) pending.push_back(&item);
+        }
+    }
+    return objects;
+}
+
+// An answer record of the tree's scalars under its objects' keys and its scalars as keys.
+AnswerRecord record_of(const std::vector<const Json*>& objects, const Json& root) {
+    AnswerRecord record;
+    if (!root.is_structured()) record.store(root, deep_copy(root));
+    for (const Json* object : objects) {
+        for (auto member = object->begin(); member != object->end(); ++member) {
+            if (record.size() >= MOST_KEYS) return record;
+            record.store(Json(member.key()), deep_copy(member.value()));
+            if (!member.value().is_structured()) record.store(member.value(), Json(member.key()));
+        }
+    }
+    return record;
+}
+
+bool has_lone_surrogate(std::string_view text) {
+    for (std::size_t at = 0; at + 1 < text.size(); ++at) {
+        if (static_cast<unsigned char>(text[at]) == 0xED &&
+            static_cast<unsigned char>(text[at + 1]) >= 0xA0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether the tree holds what this reader takes beyond nlohmann's own: a lone surrogate, an
+// integer beyond 64 bits.
+bool holds_extensions(const std::vector<const Json*>& objects, const Json& root) {
+    std::vector<const Json*> pending{&root};
+    while (!pending.empty()) {
+        const Json* value = pending.back();
+        pending.pop_back();
+        if (is_big_integer(*value)) return true;
+        if (value->is_string() && has_lone_surrogate(value->get_ref<const std::string&>())) {
+            return true;
+        }
+        if (value->is_structured()) {
+            for (const Json& item : *value) pending.push_back(&item);
+        }
+    }
+    for (const Json* object : objects) {
+        for (auto member = object->begin(); member != object->end(); ++member) {
+            if (has_lone_surrogate(member.key())) return true;
+        }
+    }
+    return false;
+}
+
+// Against nlohmann's own reading of the text: both read it or both refuse it, and both read
+// the same, but for a NUL byte or a byte-order mark, which nlohmann passes over and this
+// reader refuses, and for the literals that nlohmann can't hold: where it refuses one of those
+// (a later duplicate key may have replaced it), this reader reads on.
+void compare_with_nlohmann(std::string_view text, const std::optional<Json>& value,
+                           const std::vector<const Json*>& objects) {
+    if (text.find('\0') != std::string_view::npos || text.starts_with("\xEF\xBB\xBF")) return;
+    Json theirs;
+    std::string refusal;
+    try {
+        theirs = Json::parse(text);
+    } catch (const Json::exception& error) {
+        refusal = error.what();
+    }
+    if (!value) {
+        check(!refusal.empty(), "refused what nlohmann reads");
+        return;
+    }
+    if (!refusal.empty()) {
+        check(refusal.find("surrogate") != std::string::npos ||
+                  refusal.find("number overflow") != std::string::npos,
+              "read what nlohmann refuses, for no reason");
+        return;
+    }
+    if (!holds_extensions(objects, *value)) {
+        check(equal_values(*value, theirs), "read otherwise than nlohmann");
+    }
+}
+
+void round_trip(const Json& value) {
+    const std::string text = to_answer_text(value);
+    check(is_ascii_line(text), "the answer text is not one line of ASCII");
+    std::string error;
+    const std::optional<Json> again = parse_json(text, error);
+    check(again.has_value(), "the reader refuses what the writer wrote");
+    check(equal_values(value, *again), "a value changed on its way through the writer");
+    check(to_answer_text(*again) == text, "the writer wrote a value two ways");
+    check(equal_values(value, deep_copy(value)), "a copy differs from its original");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const std::string log = captured_log([&] {
+        std::string error;
+        const std::optional<Json> value = parse_json(text, error);
+        const std::vector<const Json*> objects =
+            value ? objects_in(*value) : std::vector<const Json*>{};
+        compare_with_nlohmann(text, value, objects);
+        if (!value) {
+            check(!error.empty(), "a refusal without a reason");
+            logger::error("Unable to load user_context_data", {error});
+            return;
+        }
+        round_trip(*value);
+        for (const Json* object : objects) read_keys(*object);
+        const std::string record = to_answer_text(record_of(objects, *value).entries());
+        check(is_ascii_line(record), "the answer record is not one line of ASCII");
+        std::string error_again;
+        check(parse_json(record, error_again).has_value(), "the answer record is no JSON");
+    });
+    check_log(log);
+    return 0;
+}
