@@ -18,32 +18,14 @@
 #include "gui/gui_fixture.hpp"
 #include "support/files.hpp"
 #include "support/log_lines.hpp"
+#include "support/scoped_env.hpp"
 #include "support/wait.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (old_) {
-            ::setenv(name_, old_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using support::ScopedEnv;
 
 struct ButtonLook {
     std::string foreground;  // the text's colour in the normal state
@@ -175,8 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
         StyleCase{R"({"fontweight": "bold", "fontsize": 9})", "Custom1.TButton", DEFAULT_LOOK,
                   "TkDefaultFont 9 bold roman", nullptr},
         // A fontweight alone gives the custom look and keeps TButton's font.
-        StyleCase{R"({"fontweight": 700})", "Custom1.TButton", DEFAULT_LOOK, BUTTON_FONT,
-                  nullptr},
+        StyleCase{R"({"fontweight": 700})", "Custom1.TButton", DEFAULT_LOOK, BUTTON_FONT, nullptr},
         StyleCase{R"({"fontweight": "bold"})", "Custom1.TButton", DEFAULT_LOOK, BUTTON_FONT,
                   nullptr},
         // A refused colour takes its default; a style word that Tk doesn't know is left out.
