@@ -50,6 +50,9 @@ const std::vector<Row> ROWS = {
     {"deep_rows", deep_rows(101)},
     {"input_values",
      R"({"elements": [{"type": "input", "value": [1]}, {"type": "input", "name": {"a": 1}}]})"},
+    {"translated_texts",
+     R"({"title": {"en": 3}, "status_label": {}, "elements": [{"type": "text", "text": {}},
+        {"type": "button", "text": {"en": "Later", "de": null}}]})"},
 };
 
 class CheckerAgrees : public support::Desktop<testing::TestWithParam<Row>> {};
