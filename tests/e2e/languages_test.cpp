@@ -94,9 +94,11 @@ TEST_F(Languages, CLocaleShowsEnglish) {
     press_button();
     EXPECT_EQ(program.wait_exit(), 0);
     EXPECT_EQ(dir_.read("answer.json"), R"({"choice": "later"})");
-    if (support::on_windows_launcher()) return;  // Wine's C locale is a user language of its own
+    // Wine gives the C locale's user the UI language en-US; Windows always names one.
+    const std::string languages = support::on_windows_launcher() ? "en-US" : "none";
     EXPECT_EQ(lines_starting(program.log_lines(), "INFO:root:Texts shown"),
-              std::vector<std::string>{"INFO:root:Texts shown in en (user languages: none)"});
+              std::vector<std::string>{"INFO:root:Texts shown in en (user languages: " + languages +
+                                       ")"});
 }
 
 TEST_F(Languages, UntranslatedDescriptionLogsNoLanguage) {
