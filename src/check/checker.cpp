@@ -11,6 +11,7 @@
 #include "core/description.hpp"
 #include "core/fonts.hpp"
 #include "core/keys.hpp"
+#include "core/languages.hpp"
 #include "core/log.hpp"
 #include "core/readings.hpp"
 #include "platform/platform.hpp"
@@ -135,10 +136,10 @@ class Walker {
 
     std::vector<Problem> check(const Json& description) {
         check_keys(description, "", TOP_KEYS);
-        read_string(description, "title", Default::where_absent);
+        check_shown_text(description, "", "title", Default::where_absent);
         read_window_size(description, "window_width", 0);
         read_window_size(description, "window_height", 0);
-        read_string(description, "status_label", Default::where_absent);
+        check_shown_text(description, "", "status_label", Default::where_absent);
         const Json& options = read_object(description, "options", Default::where_absent);
         const Json& elements = read_array(description, "elements", Default::where_absent);
         record("", description);
@@ -189,6 +190,25 @@ class Walker {
         add(pointer + "/" + std::string(key), "warning",
             "Unknown " + std::string(what) + " " + display_text(value) + ": " + std::string(effect),
             value->is_string() ? nearest(value->get_ref<const std::string&>(), known) : "");
+    }
+
+    // A shown text reads as the dialog reads it. A translated one without an English entry is
+    // shown in its first entry's language to every user whose language it lacks, which is
+    // seldom what its author meant.
+    void check_shown_text(const Json& object, const std::string& pointer, std::string_view key,
+                          Default rule) {
+        read_shown_text(object, key, rule);
+        record(pointer, object);
+        const Json* value = value_of(object, key, rule);
+        if (value == nullptr || !is_translated_text(*value)) return;
+        for (const auto& [tag, text] : value->items()) {
+            if (is_of_language(tag, "en")) return;
+        }
+        const std::string& shown = value->begin().key();
+        add(pointer + "/" + pointer_token(std::string(key)), "warning",
+            "No \"en\" entry in the translated " + std::string(key) +
+                ": users of other languages see the \"" + shown + "\" entry",
+            "add an \"en\" entry");
     }
 
     // `expected` as the dialog says it: the window's and a button's colours are checked as
@@ -266,8 +286,7 @@ class Walker {
         const std::string at_options = pointer + "/options";
         check_keys(element, pointer, TEXT_KEYS);
         check_keys(options, at_options, TEXT_OPTION_KEYS);
-        read_string(element, "text", Default::where_absent);
-        record(pointer, element);
+        check_shown_text(element, pointer, "text", Default::where_absent);
         read_text_style(options);
         read_text_padding(options);
         record(at_options, options);
@@ -287,8 +306,7 @@ class Walker {
         const std::string at_options = pointer + "/options";
         check_keys(element, pointer, BUTTON_KEYS);
         check_keys(options, at_options, BUTTON_OPTION_KEYS);
-        read_string(element, "text", Default::where_absent);
-        record(pointer, element);
+        check_shown_text(element, pointer, "text", Default::where_absent);
         const Json* action = find_key(element, "action");
         if (action) {
             check_word(element, pointer, "action", ACTION_WORDS, "action",

@@ -31,7 +31,8 @@ void App::build_button(const std::string& panel, const Json& element, const Json
 
     const std::string button = interp->child_path(panel);
     tcl({"ttk::button", button, "-text",
-         read_string(element, "text", Default::where_absent).value_or(""), "-command", command});
+         read_shown_text(element, "text", Default::where_absent).value_or(""), "-command",
+         command});
     place(button, Kind::button, index, horizontal);
     if (customises_button_look(options)) {
         tcl({button, "configure", "-style", build_custom_button_style(options, index)});

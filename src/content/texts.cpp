@@ -25,7 +25,7 @@ void App::build_text(const std::string& panel, const Json& element, const Json& 
 
     std::string label = interp->child_path(panel);
     tcl({"ttk::label", label, "-text",
-         read_string(element, "text", Default::where_absent).value_or(""), "-style", style_name,
+         read_shown_text(element, "text", Default::where_absent).value_or(""), "-style", style_name,
          "-wraplength",
          // A fractional padding is taken off before the one rounding to whole pixels.
          std::llround(static_cast<double>(window_width - 2 * SPACE_LEFT) - padding.value_or(0))});

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "core/keys.hpp"
+#include "core/languages.hpp"
 #include "core/log.hpp"
 
 namespace {
@@ -57,6 +58,26 @@ std::optional<std::string> delay_argument(const Json& timeout) {
 }
 
 }  // namespace
+
+std::optional<std::string> read_shown_text(const Json& object, std::string_view key, Default rule) {
+    const Json* value = value_of(object, key, rule);
+    if (value == nullptr || !value->is_object()) return read_string(object, key, rule);
+    if (is_translated_text(*value)) return translation_for_user(*value);
+    log_invalid(key, *value, "a string or an object from language tags to strings");
+    return std::nullopt;
+}
+
+std::optional<ChoiceValue> read_choice_value(const Json& value) {
+    if (value.is_string()) return ChoiceValue{value.get<std::string>(), value.get<std::string>()};
+    const Json* answer = find_key(value, "answer");
+    if (answer == nullptr || !answer->is_string()) {
+        log_invalid("values", value, "a string or an object with a string answer");
+        return std::nullopt;
+    }
+    ChoiceValue choice{answer->get<std::string>(), {}};
+    choice.text = read_shown_text(value, "text", Default::where_absent).value_or(choice.answer);
+    return choice;
+}
 
 long long read_window_size(const Json& description, std::string_view key, long long fallback) {
     return read_whole_number(description, key, Default::where_unset, 1, LARGEST_WINDOW_SIZE)

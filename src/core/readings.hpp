@@ -9,6 +9,27 @@
 #include <string_view>
 
 #include "core/json.hpp"
+#include "core/keys.hpp"
+
+// A text that the dialog shows (a title, a status line, a label's or a button's text): a string,
+// or a translated text, an object from language tags to strings, of which the user sees the
+// entry of their language (translation_for_user in core/languages.hpp). A value of another
+// type logs "Invalid {key} {value}: expected a string", an object that is empty or holds
+// anything but strings "... expected a string or an object from language tags to strings",
+// and either gives the default (nothing).
+std::optional<std::string> read_shown_text(const Json& object, std::string_view key, Default rule);
+
+// One of a choice's `values`: what the answer gets when it is chosen, and what the user sees.
+struct ChoiceValue {
+    std::string answer;
+    std::string text;
+};
+// A string is both answer and text. An object {"answer": "later", "text": {"en": "Later",
+// "de": "Später"}} has a fixed string answer and a shown text (read_shown_text; the answer
+// where absent or invalid), so that the answer never depends on the user's language. Anything
+// else, and an object without a string answer, logs "Invalid values {value}: expected a string
+// or an object with a string answer" and gives nothing: the choice leaves that value out.
+std::optional<ChoiceValue> read_choice_value(const Json& value);
 
 // The X protocol carries window sizes in 16 bits.
 inline constexpr long long LARGEST_WINDOW_SIZE = 32767;

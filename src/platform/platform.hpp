@@ -42,6 +42,15 @@ bool write_file(const std::string& path, std::string_view text, bool sync, std::
 // to UTF-8, strictly: a sequence that is invalid in that encoding fails with `error` set.
 std::optional<std::string> decode_system_text(std::string_view bytes, std::string& error);
 
+// The languages that the user wants the dialog's texts in, best first, as language tags ("de-DE"
+// or "de_DE"); empty where the user has no preference. On Windows the user's preferred UI
+// languages. Elsewhere the locale's messages category as setlocale names it: the first
+// non-empty of LC_ALL, LC_MESSAGES and LANG, without its codeset and modifier ("de_DE" for
+// "de_DE.UTF-8@euro"), "C" and "POSIX" meaning no preference; where it names a language, the
+// colon-separated list in LANGUAGE takes its place when that is set, as gettext does. The
+// names are taken as they stand, whether or not the locale is installed.
+std::vector<std::string> user_languages();
+
 // Starts the system tool `program` with `arguments` (argv[0] being `program`), without a command
 // interpreter, and waits for it to end; its exit status is not examined. Returns false with
 // `error` set when it can't be started. Where the tool is taken from is the system's business:

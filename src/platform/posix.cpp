@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <clocale>
@@ -290,6 +291,38 @@ bool write_file(const std::string& path, std::string_view text, bool sync, std::
         }
     }
     return true;
+}
+
+namespace {
+
+// A locale name without its codeset and modifier; empty for the C locale, which prefers no
+// language.
+std::string locale_language(std::string_view name) {
+    name = name.substr(0, name.find_first_of(".@"));
+    if (name == "C" || name == "POSIX") return "";
+    return std::string(name);
+}
+
+}  // namespace
+
+std::vector<std::string> user_languages() {
+    const char* locale = nullptr;
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        locale = std::getenv(variable);
+        if (locale != nullptr && *locale != '\0') break;
+    }
+    const std::string language = locale == nullptr ? "" : locale_language(locale);
+    if (language.empty()) return {};
+    std::vector<std::string> languages;
+    const std::string_view list = std::getenv("LANGUAGE") ? std::getenv("LANGUAGE") : "";
+    for (std::size_t start = 0; start <= list.size();) {
+        std::size_t end = std::min(list.find(':', start), list.size());
+        std::string entry = locale_language(list.substr(start, end - start));
+        if (!entry.empty()) languages.push_back(std::move(entry));
+        start = end + 1;
+    }
+    if (languages.empty()) languages.push_back(language);
+    return languages;
 }
 
 std::optional<std::string> decode_system_text(std::string_view bytes, std::string& error) {

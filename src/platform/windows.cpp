@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cwchar>
 #include <cwctype>
 #include <memory>
 
@@ -322,6 +323,29 @@ std::optional<std::string> decode_system_text(std::string_view bytes, std::strin
     ::MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, bytes.data(),
                           static_cast<int>(bytes.size()), wide.data(), length);
     return to_utf8(wide);
+}
+
+std::vector<std::string> user_languages() {
+    std::vector<std::string> languages;
+    ULONG count = 0;
+    ULONG size = 0;
+    if (::GetUserPreferredUILanguages(MUI_LANGUAGE_NAME, &count, nullptr, &size) && size > 0) {
+        std::wstring names(size, L'\0');
+        if (::GetUserPreferredUILanguages(MUI_LANGUAGE_NAME, &count, names.data(), &size)) {
+            // One name after another, each ended by a NUL, the list by a second one.
+            for (const wchar_t* name = names.c_str(); *name != L'\0';
+                 name += std::wcslen(name) + 1) {
+                languages.push_back(to_utf8(name));
+            }
+        }
+    }
+    if (languages.empty()) {
+        wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
+        if (::LCIDToLocaleName(::GetUserDefaultUILanguage(), name, LOCALE_NAME_MAX_LENGTH, 0) > 0) {
+            languages.push_back(to_utf8(name));
+        }
+    }
+    return languages;
 }
 
 bool run_and_wait(const std::string& program, const std::vector<std::string>& arguments,

@@ -68,7 +68,8 @@ void App::build_window(const Json& options) {
     if (is_closed()) return;
     set_window_icon();
 
-    tcl({"wm", "title", root, read_string(data, "title", Default::where_absent).value_or("VORQ")});
+    tcl({"wm", "title", root,
+         read_shown_text(data, "title", Default::where_absent).value_or("VORQ")});
     create_style(options);
 
     canvas = interp->child_path(root);
@@ -98,7 +99,7 @@ void App::build_window(const Json& options) {
 
     status_label_text = std::make_unique<tk::TextVar>(
         *interp,
-        read_string(data, "status_label", Default::where_absent).value_or("VORQ UI Dialog"));
+        read_shown_text(data, "status_label", Default::where_absent).value_or("VORQ UI Dialog"));
     status_label = interp->child_path(canvas);
     tcl({"ttk::label", status_label, "-textvariable", status_label_text->name(), "-style",
          "Small.TLabel"});

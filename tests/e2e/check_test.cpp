@@ -66,6 +66,9 @@ const std::vector<Row> ROWS = {
      R"({"title": "Press", "elements": [{"type": "button", "action": "answer_to_server",
          "name": ["n"]}]})",
      true},
+    {"translated_texts",
+     R"({"title": {"en": 3}, "status_label": {}, "elements": [{"type": "text", "text": {}},
+        {"type": "button", "text": {"en": "Later", "de": null}}]})"},
 };
 
 class CheckerAgrees : public support::Desktop<testing::TestWithParam<Row>> {};

@@ -74,6 +74,10 @@ class Schema(unittest.TestCase):
              {"elements": [{"type": "horizontal_layout",
                             "elements": [{"type": "button", "txt": "Go"}]}]},
              ["elements", 0, "elements", 0]),
+            ("translated text holding no string", {"title": {"en": "Restart", "de": 5}},
+             ["title"]),
+            ("translated text without entries",
+             {"elements": [{"type": "button", "text": {}}]}, ["elements", 0, "text"]),
         ]
         for name, description, where in cases:
             with self.subTest(case=name):

@@ -46,7 +46,8 @@ TEST_F(Check, AGoodDescriptionHasNoProblems) {
          "timeout": 30}},
         {"type": "image", "file": "logo.png"}, {"type": "image", "url": "https://x.org/a.png"},
         {"type": "horizontal_layout", "elements": [{"type": "input", "name": "a"}]},
-        {"type": "input", "name": "b", "value": 3}]})"),
+        {"type": "input", "name": "b", "value": 3},
+        {"type": "button", "text": {"en_GB": "Later", "de": "Sp\u00e4ter"}}]})"),
               Lines{});
     EXPECT_TRUE(report_.readable);
 }
@@ -95,6 +96,15 @@ TEST_F(Check, ReportsTheDialogsMessagesAtTheirValues) {
           "3:63 error Invalid name 3: expected a string [/elements/2/name]",
           "4:65 error Invalid timeout \"\": expected a whole number of seconds from 0 to "
           "315360000, as a number or a string of digits [/elements/3/options/timeout]"}},
+        {"translated texts",
+         R"({"title": {"en": 3}, "status_label": {},
+             "elements": [{"type": "text", "text": {"de": ["Hallo"]}}]})",
+         {"1:2 error Invalid title {\"en\": 3}: expected a string or an object from language "
+          "tags to strings [/title]",
+          "1:22 error Invalid status_label {}: expected a string or an object from language "
+          "tags to strings [/status_label]",
+          "2:44 error Invalid text {\"de\": [\"Hallo\"]}: expected a string or an object from "
+          "language tags to strings [/elements/0/text]"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -108,7 +118,8 @@ TEST_F(Check, WarnsOfWhatTheDialogSilentlyIgnores) {
         {"type": "text", "options": {"fontsise": 12, "style": "Headng"}},
         {"type": "button", "action": "answer_to_sever"},
         {"type": "image", "file": "missing.png"}, {"type": "image"},
-        {"type": "input", "name": "office"}, {"type": "input", "name": "office"}]})");
+        {"type": "input", "name": "office"}, {"type": "input", "name": "office"},
+        {"type": "button", "text": {"de": "Sp\u00e4ter", "fr": "Plus tard"}}]})");
     EXPECT_EQ(found,
               (Lines{
                   "1:2 warning Unknown key \"elments\": the dialog ignores it [/elments] (did you "
@@ -129,6 +140,8 @@ TEST_F(Check, WarnsOfWhatTheDialogSilentlyIgnores) {
                   "file)",
                   "6:64 warning The input name office is used twice [/elements/5/name] (only "
                   "the text of the later input is answered)",
+                  "7:28 warning No \"en\" entry in the translated text: users of other "
+                  "languages see the \"de\" entry [/elements/6/text] (add an \"en\" entry)",
               }));
 }
 
