@@ -74,6 +74,12 @@ class Schema(unittest.TestCase):
              {"elements": [{"type": "horizontal_layout",
                             "elements": [{"type": "button", "txt": "Go"}]}]},
              ["elements", 0, "elements", 0]),
+            ("countdown seconds as text", {"countdown": {"seconds": "300"}},
+             ["countdown", "seconds"]),
+            ("misspelt countdown action key",
+             {"countdown": {"seconds": 60, "then": {"actoin": "close"}}}, ["countdown", "then"]),
+            ("keyboard switch as a word", {"options": {"keyboard": "yes"}},
+             ["options", "keyboard"]),
         ]
         for name, description, where in cases:
             with self.subTest(case=name):

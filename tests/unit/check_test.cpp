@@ -199,6 +199,9 @@ TEST(CheckSchema, KnowsTheCheckersKeys) {
         {"image", &defs["image"]},        {"horizontal", &defs["separator"]},
         {"vertical", &defs["separator"]}, {"horizontal_layout", &defs["row"]},
         {"input", &defs["input"]},
+        {"countdown", &defs["countdown"]},
+        {"countdown then", &defs["countdownThen"]},
+        {"countdown then options", &defs["countdownThenOptions"]},
     };
     ASSERT_EQ(known_keys().size(), schema_places.size());
     for (const KnownKeys& known : known_keys()) {
