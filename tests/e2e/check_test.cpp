@@ -50,6 +50,10 @@ const std::vector<Row> ROWS = {
     {"deep_rows", deep_rows(101)},
     {"input_values",
      R"({"elements": [{"type": "input", "value": [1]}, {"type": "input", "name": {"a": 1}}]})"},
+    {"countdown_ending_keyboard",
+     R"({"answer_ending": 5, "countdown": {"seconds": "300", "text": 7, "then": "close"},
+         "options": {"keyboard": "yes"}, "elements": [{"type": "button", "default": 1}]})"},
+    {"countdown_then_options", R"({"countdown": {"seconds": 5, "then": {"options": 1}}})"},
 };
 
 class CheckerAgrees : public support::Desktop<testing::TestWithParam<Row>> {};
