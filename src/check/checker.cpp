@@ -1,6 +1,7 @@
 #include "check/checker.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <filesystem>
 #include <span>
@@ -50,6 +51,30 @@ constexpr std::string_view IMAGE_KEYS[] = {"type", "options", "url", "file"};
 constexpr std::string_view SEPARATOR_KEYS[] = {"type", "options"};
 constexpr std::string_view ROW_KEYS[] = {"type", "options", "elements"};
 constexpr std::string_view INPUT_KEYS[] = {"type", "options", "name", "value"};
+
+// Two lists of keys as one.
+template <std::size_t A, std::size_t B>
+constexpr std::array<std::string_view, A + B> joined(const std::string_view (&a)[A],
+                                                     const std::string_view (&b)[B]) {
+    std::array<std::string_view, A + B> all{};
+    std::copy(std::begin(a), std::end(a), all.begin());
+    std::copy(std::begin(b), std::end(b), all.begin() + A);
+    return all;
+}
+
+// The countdown and the answer's ending key; the keyboard option; the button that Return
+// presses.
+constexpr std::string_view COUNTDOWN_TOP_KEYS[] = {"countdown", "answer_ending"};
+constexpr auto ALL_TOP_KEYS = joined(TOP_KEYS, COUNTDOWN_TOP_KEYS);
+constexpr std::string_view KEYBOARD_OPTION_KEYS[] = {"keyboard"};
+constexpr auto ALL_WINDOW_OPTION_KEYS = joined(WINDOW_OPTION_KEYS, KEYBOARD_OPTION_KEYS);
+constexpr std::string_view DEFAULT_BUTTON_KEYS[] = {"default"};
+constexpr auto ALL_BUTTON_KEYS = joined(BUTTON_KEYS, DEFAULT_BUTTON_KEYS);
+// The countdown, its `then` (what a button with these keys does) and the options that the
+// actions read.
+constexpr std::string_view COUNTDOWN_KEYS[] = {"seconds", "text", "then"};
+constexpr std::string_view COUNTDOWN_THEN_KEYS[] = {"action", "name", "value", "button", "options"};
+constexpr std::string_view COUNTDOWN_THEN_OPTION_KEYS[] = {"timeout", "url"};
 
 std::string lower(std::string_view text) {
     std::string out(text);
@@ -135,7 +160,7 @@ class Walker {
     explicit Walker(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
     std::vector<Problem> check(const Json& description) {
-        check_keys(description, "", TOP_KEYS);
+        check_keys(description, "", ALL_TOP_KEYS);
         check_shown_text(description, "", "title", Default::where_absent);
         read_window_size(description, "window_width", 0);
         read_window_size(description, "window_height", 0);
@@ -145,6 +170,7 @@ class Walker {
         record("", description);
         check_window_options(options);
         check_elements(elements, "/elements", 0);
+        check_ending_and_countdown(description);
         return std::move(problems_);
     }
 
@@ -223,11 +249,12 @@ class Walker {
     }
 
     void check_window_options(const Json& options) {
-        check_keys(options, "/options", WINDOW_OPTION_KEYS);
+        check_keys(options, "/options", ALL_WINDOW_OPTION_KEYS);
         for (const char* key : {"background", "foreground"}) {
             check_colour(options, "/options", key, Default::where_absent);
         }
         read_string(options, "position", Default::where_unset);
+        read_keyboard_option(options);
         record("/options", options);
         if (const Json* position = find_key(options, "position");
             position && position->is_string()) {
@@ -304,7 +331,7 @@ class Walker {
 
     void check_button(const Json& element, const Json& options, const std::string& pointer) {
         const std::string at_options = pointer + "/options";
-        check_keys(element, pointer, BUTTON_KEYS);
+        check_keys(element, pointer, ALL_BUTTON_KEYS);
         check_keys(options, at_options, BUTTON_OPTION_KEYS);
         check_shown_text(element, pointer, "text", Default::where_absent);
         const Json* action = find_key(element, "action");
@@ -322,8 +349,16 @@ class Walker {
         }
         read_button_padding(options);
         record(at_options, options);
+        read_default_button(element);
+        record(pointer, element);
+        check_press(element, options, pointer);
+    }
+
+    // What the dialog logs only when a button, or the countdown, presses.
+    void check_press(const Json& element, const Json& options, const std::string& pointer) {
+        const std::string at_options = pointer + "/options";
+        const Json* action = find_key(element, "action");
         const std::string word = action && action->is_string() ? action->get<std::string>() : "";
-        // What the dialog logs only when the button is pressed.
         if (word == "reboot") {
             static const Json no_timeout(0);
             const Json* timeout = find_key(options, "timeout");
@@ -341,6 +376,39 @@ class Walker {
             }
             record(at_options, options);
         }
+    }
+
+    void check_ending_and_countdown(const Json& description) {
+        read_answer_ending(description);
+        record("", description);
+        const Json* countdown = find_key(description, "countdown");
+        if (countdown == nullptr || !countdown->is_object()) {
+            read_countdown(description);
+            record("", description);
+            return;
+        }
+        check_keys(*countdown, "/countdown", COUNTDOWN_KEYS);
+        const std::optional<Countdown> read = read_countdown(description);
+        record("/countdown", *countdown);
+        if (!read) {
+            if (!find_key(*countdown, "seconds")) {
+                add("/countdown", "warning",
+                    "A countdown without seconds: the dialog sets no timer",
+                    "give it \"seconds\": 300");
+            }
+            return;
+        }
+        const std::string pointer = find_key(*countdown, "then") ? "/countdown/then" : "/countdown";
+        const Json& then = *read->then;
+        check_keys(then, pointer, COUNTDOWN_THEN_KEYS);
+        const Json& options = read_object(then, "options", Default::where_absent);
+        record(pointer, then);
+        check_keys(options, pointer + "/options", COUNTDOWN_THEN_OPTION_KEYS);
+        if (find_key(then, "action")) {
+            check_word(then, pointer, "action", ACTION_WORDS, "action",
+                       "the countdown only logs that it pressed");
+        }
+        check_press(then, options, pointer);
     }
 
     void check_image(const Json& element, const std::string& pointer) {
@@ -387,12 +455,15 @@ class Walker {
 };
 
 constexpr KnownKeys KNOWN_KEYS[] = {
-    {"description", TOP_KEYS},    {"options", WINDOW_OPTION_KEYS},
+    {"description", ALL_TOP_KEYS}, {"options", ALL_WINDOW_OPTION_KEYS},
     {"text", TEXT_KEYS},          {"text options", TEXT_OPTION_KEYS},
-    {"button", BUTTON_KEYS},      {"button options", BUTTON_OPTION_KEYS},
+    {"button", ALL_BUTTON_KEYS},  {"button options", BUTTON_OPTION_KEYS},
     {"image", IMAGE_KEYS},        {"horizontal", SEPARATOR_KEYS},
     {"vertical", SEPARATOR_KEYS}, {"horizontal_layout", ROW_KEYS},
     {"input", INPUT_KEYS},
+    {"countdown", COUNTDOWN_KEYS},
+    {"countdown then", COUNTDOWN_THEN_KEYS},
+    {"countdown then options", COUNTDOWN_THEN_OPTION_KEYS},
 };
 
 }  // namespace

@@ -114,8 +114,12 @@ void App::reboot_now_action(const Json& timeout) {
     // Unchanged, as the description gives it ("0120" stays a string, 30.0 a double); a valid
     // delay is a scalar, so the copy costs no depth.
     answer_dict.store(Json("timeout"), timeout);
-    // Synced to the disk before the tool runs: the machine may restart at once.
+    // Synced to the disk before the tool runs: the machine may restart at once. The ending
+    // written is who pressed; the dialog stays open, and its real end replaces it.
+    const bool ended = ending_.has_value();
+    record_ending(presser_);
     write_answer_file();
+    if (!ended) ending_.reset();
 
     std::string error;
     if (!platform::run_and_wait(REBOOT_TOOL, arguments, error)) {

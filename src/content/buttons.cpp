@@ -34,6 +34,7 @@ void App::build_button(const std::string& panel, const Json& element, const Json
          read_shown_text(element, "text", Default::where_absent).value_or(""), "-command",
          command});
     place(button, Kind::button, index, horizontal);
+    note_return_target(button, element);
     if (customises_button_look(options)) {
         tcl({button, "configure", "-style", build_custom_button_style(options, index)});
     }
@@ -68,5 +69,6 @@ std::string App::build_custom_button_style(const Json& options, int index) {
     tcl({"ttk::style", "map", style, "-foreground", tk::Obj::text_list({"!disabled", foreground}),
          "-background",
          tk::Obj::text_list({"active", active, "disabled", disabled, "!disabled", background})});
+    if (keyboard_) style_focus_ring(style, foreground);
     return style;
 }

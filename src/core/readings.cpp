@@ -176,3 +176,68 @@ std::string unknown_type_message(const Json& element) {
 std::string row_depth_message() {
     return "Unable to show a row nested deeper than " + std::to_string(MAX_ROW_DEPTH) + " levels";
 }
+
+namespace {
+
+// true or false where set; unset or of another type (logged): false.
+bool read_switch(const Json& object, std::string_view key) {
+    const Json* value = value_of(object, key, Default::where_unset);
+    if (value == nullptr) return false;
+    if (!value->is_boolean()) {
+        log_invalid(key, *value, "true or false");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<Countdown> read_countdown(const Json& description) {
+    static const Json close = Json::parse(R"({"action": "close"})");
+    const Json* countdown = value_of(description, "countdown", Default::where_unset);
+    if (countdown == nullptr) return std::nullopt;
+    if (!countdown->is_object()) {
+        log_invalid("countdown", *countdown, "an object");
+        return std::nullopt;
+    }
+    std::optional<long long> seconds =
+        read_whole_number(*countdown, "seconds", Default::where_unset, 1, LONGEST_COUNTDOWN);
+    std::optional<std::string> text = read_string(*countdown, "text", Default::where_absent);
+    const Json* then = find_key(*countdown, "then");
+    if (then && !then->is_object()) {
+        log_invalid("then", *then, "an object");
+        then = nullptr;
+    }
+    if (!seconds) return std::nullopt;
+    return Countdown{*seconds, text.value_or("{remaining}"), then ? then : &close};
+}
+
+std::string remaining_time(long long seconds) {
+    const long long rest = seconds % 60;
+    return std::to_string(seconds / 60) + (rest < 10 ? ":0" : ":") + std::to_string(rest);
+}
+
+std::string countdown_text(std::string_view text, long long seconds) {
+    constexpr std::string_view PLACEHOLDER = "{remaining}";
+    const std::string time = remaining_time(seconds);
+    std::string out;
+    for (std::size_t at = 0;;) {
+        const std::size_t found = text.find(PLACEHOLDER, at);
+        out.append(text.substr(at, found - at));
+        if (found == std::string_view::npos) return out;
+        out.append(time);
+        at = found + PLACEHOLDER.size();
+    }
+}
+
+std::optional<std::string> read_answer_ending(const Json& description) {
+    return read_string(description, "answer_ending", Default::where_unset);
+}
+
+bool read_keyboard_option(const Json& options) {
+    return read_switch(options, "keyboard");
+}
+
+bool read_default_button(const Json& element) {
+    return read_switch(element, "default");
+}

@@ -92,3 +92,38 @@ std::string row_depth_message();
 
 // The message, and failure label, of an element that no builder takes.
 std::string unknown_type_message(const Json& element);
+
+// ---- The countdown, the answer's ending key and the keyboard option ----
+
+// The longest countdown, in seconds: ten years, as for the reboot tool's delay.
+inline constexpr long long LONGEST_COUNTDOWN = 315360000;
+
+// A top-level `countdown`: after `seconds` the dialog does what `then` says, as a button would.
+struct Countdown {
+    long long seconds = 0;
+    std::string text;  // the status line's text; "{remaining}" stands for the time left
+    const Json* then;  // the element-like object of the action; lives in the description
+};
+// The countdown of `description`, or nothing when `countdown` or its `seconds` is unset or of
+// the wrong type. `text` defaults where absent to "{remaining}", `then` to a "close".
+std::optional<Countdown> read_countdown(const Json& description);
+// `seconds` as m:ss ("5:00", "0:09", "75:00").
+std::string remaining_time(long long seconds);
+// `text` with every "{remaining}" replaced by `seconds` as m:ss.
+std::string countdown_text(std::string_view text, long long seconds);
+
+// The words that the answer's ending key takes.
+inline constexpr std::string_view ENDING_BUTTON = "button";
+inline constexpr std::string_view ENDING_COUNTDOWN = "countdown";
+inline constexpr std::string_view ENDING_WINDOW_CLOSED = "window_closed";
+inline constexpr std::string_view ENDING_SESSION_END = "session_end";
+inline constexpr std::string_view ENDING_DISPLAY_LOST = "display_lost";
+// The top-level `answer_ending`: the answer key under which the dialog's ending is written;
+// nothing when it is unset or no string.
+std::optional<std::string> read_answer_ending(const Json& description);
+
+// The window options' `keyboard`: true turns the keys and the wheel on; unset or no
+// true/false: off.
+bool read_keyboard_option(const Json& options);
+// A button's `default`: the button that Return presses with the keyboard on.
+bool read_default_button(const Json& element);

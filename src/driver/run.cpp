@@ -41,6 +41,7 @@ void end_on_lost_display(const std::unique_ptr<App>& app, const std::string& rea
     // Called from the C code of Xlib: nothing may unwind through it.
     try {
         if (app) {
+            app->record_ending(ENDING_DISPLAY_LOST);
             app->write_answer_file();
         } else {
             write_answer_record(AnswerRecord());

@@ -152,15 +152,17 @@ Obj Obj::list(const std::vector<Obj>& items) {
 // ---- Interp ----
 
 struct Interp::Command {
-    Callback callback;
+    WordsCallback callback;
 };
 
 namespace {
 
-int run_command(ClientData data, Tcl_Interp* interp, int, Tcl_Obj* const[]) {
-    auto* callback = static_cast<Callback*>(data);
+int run_command(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    auto* callback = static_cast<WordsCallback*>(data);
     try {
-        (*callback)();
+        std::vector<std::string> words;
+        for (int i = 1; i < objc; ++i) words.push_back(from_tcl_utf8(Tcl_GetString(objv[i])));
+        (*callback)(words);
     } catch (const std::exception& error) {
         logger::error("Action failed", {error.what()});
     } catch (...) {
@@ -339,6 +341,11 @@ std::vector<Obj> Interp::list_of(const Obj& obj) const {
 }
 
 std::string Interp::command(Callback callback) {
+    return command_with_words(
+        [callback = std::move(callback)](const std::vector<std::string>&) { callback(); });
+}
+
+std::string Interp::command_with_words(WordsCallback callback) {
     auto command = std::make_unique<Command>(Command{std::move(callback)});
     std::string name = "::user_context_cmd" + std::to_string(commands_.size());
     Tcl_CreateObjCommand(interp_, name.c_str(), run_command, &command->callback, nullptr);

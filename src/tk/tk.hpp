@@ -75,6 +75,8 @@ class Word {
 
 using Words = std::vector<Word>;
 using Callback = std::function<void()>;
+// A callback given the words that its command was called with, after the command's name.
+using WordsCallback = std::function<void(const std::vector<std::string>& words)>;
 
 // What ends the run when the connection to the display is lost (the X server went away: the
 // user logged off). It gets the reason and must end the process: the toolkit can't go on, and
@@ -106,6 +108,9 @@ class Interp {
     // Registers `callback` as a new Tcl command and returns its name. Exceptions from the
     // callback are logged and never reach Tcl.
     std::string command(Callback callback);
+    // The same for a callback that takes the command's words, such as the fields of an event
+    // that a binding substitutes ("%D").
+    std::string command_with_words(WordsCallback callback);
 
     // A fresh widget path under `parent` (".", ".w3", ...).
     std::string child_path(std::string_view parent);

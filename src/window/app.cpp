@@ -32,6 +32,7 @@ App::App(Json description) : data(std::move(description)), root(".") {
     interp = std::make_unique<tk::Interp>();
     window_height = read_window_size(data, "window_height", DEFAULT_WINDOW_HEIGHT);
     window_width = read_window_size(data, "window_width", DEFAULT_WINDOW_WIDTH);
+    answer_ending_key_ = read_answer_ending(data);
     unless_closed([this] { build_window(read_object(data, "options", Default::where_absent)); });
 }
 
@@ -71,6 +72,8 @@ void App::build_window(const Json& options) {
     tcl({"wm", "title", root,
          read_shown_text(data, "title", Default::where_absent).value_or("VORQ")});
     create_style(options);
+    keyboard_ = read_keyboard_option(options);
+    if (keyboard_) style_focus_ring("TButton", "white");
 
     canvas = interp->child_path(root);
     // No focus highlight: the canvas never takes the focus, and the ring would frame the dialog.
@@ -114,11 +117,18 @@ void App::build_window(const Json& options) {
 void App::run() {
     unless_closed([this] {
         if (is_closed() || quit_requested_) return;
+        show_countdown();
         init_data_panel();
         if (is_closed()) return;
         hide_scrollbar_if_not_required();
+        if (is_closed() || quit_requested_) return;
+        if (keyboard_) bind_keyboard();
+        start_countdown();
     });
     while (!quit_requested_ && interp->main_window_exists()) interp->do_one_event();
+    // Only the window manager's close (or Escape, which does the same) ends the loop without
+    // asking it to end.
+    if (!quit_requested_) record_ending(ENDING_WINDOW_CLOSED);
     logger::info("mainloop finished");
 }
 
@@ -146,6 +156,7 @@ void App::hide_scrollbar_if_not_required() {
 }
 
 void App::quit() {
+    record_ending(presser_);
     logger::info("calling quit");
     quit_requested_ = true;
     logger::info("Quit called");
@@ -155,6 +166,7 @@ void App::quit() {
 
 void App::end_session() {
     logger::info("session end");
+    record_ending(ENDING_SESSION_END);
     quit_requested_ = true;
     // Windows may end the process as soon as the session's query is answered, before the event
     // loop has ended: the answer is written now, and again at the run's normal end.
@@ -190,8 +202,14 @@ bool App::configure_option(const std::string& widget, std::string_view option, t
     }
 }
 
-// The inputs' texts join the record at every write, under their names.
+// The inputs' texts join the record at every write, under their names; the ending, when the
+// description asks for it, after them.
 void App::write_answer_file() {
     for (const auto& [name, text] : text_vars.entries()) answer_dict.store(name, Json(text->get()));
+    if (answer_ending_key_ && ending_) answer_dict.store(Json(*answer_ending_key_), Json(*ending_));
     write_answer_record(answer_dict);
+}
+
+void App::record_ending(std::string_view how) {
+    if (!ending_) ending_ = std::string(how);
 }

@@ -4,6 +4,7 @@
 // write_answer_file in driver/answer_file.cpp.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 
 #include "core/answer_record.hpp"
 #include "core/json.hpp"
+#include "core/readings.hpp"
 #include "tk/tk.hpp"
 
 enum class Kind;
@@ -40,10 +42,21 @@ class App {
     void init_data_panel();
     void add_elements(const std::string& panel, const Json& elements, bool horizontal = false);
 
+    // The countdown (window/countdown.cpp): `run` reads it and shows its text before the
+    // content is built, and starts its timer when the event loop starts.
+    void show_countdown();
+    void start_countdown();
+    // With the keyboard option (window/keyboard.cpp), `run` binds Return, Escape, the wheel
+    // and Page Up/Down, and puts the focus on the first input, once the content is built.
+    void bind_keyboard();
+
     void help_connection_test();
     void reboot_now_action(const Json& timeout);
 
     void write_answer_file();
+    // Notes how the dialog ended (ENDING_BUTTON, ...), for the answer's `answer_ending` key:
+    // the first ending counts. Plain C++, so that the lost display's handler may call it.
+    void record_ending(std::string_view how);
 
     // The answer record and the input values exist before the window and outlive its widgets.
     AnswerRecord answer_dict;
@@ -128,4 +141,27 @@ class App {
 
     bool quit_requested_ = false;
     int row_depth_ = 0;  // row frames around the list being built
+
+    void countdown_tick();
+    void countdown_elapsed();
+    std::optional<Countdown> countdown_;
+    const Json* countdown_options_ = nullptr;  // the options of the countdown's `then`
+    std::chrono::steady_clock::time_point countdown_end_;
+    std::string countdown_command_;
+
+    // The answer's ending key, the ending itself, and who is pressing: a button or the
+    // countdown (what quit and a reboot record).
+    std::optional<std::string> answer_ending_key_;
+    std::optional<std::string> ending_;
+    std::string_view presser_ = ENDING_BUTTON;
+
+    // Notes a button that Return may press: the first with `"default": true`, the first
+    // "answer_to_server".
+    void note_return_target(const std::string& button, const Json& element);
+    void focus_first_input(const std::string& target);
+    void style_focus_ring(const std::string& style, const std::string& colour);
+    void scroll_content(const std::string& widget, long long amount, const char* what);
+    bool keyboard_ = false;            // the window options' `keyboard`
+    std::string default_button_;       // the first button with `"default": true`
+    std::string first_answer_button_;  // the first "answer_to_server" button
 };

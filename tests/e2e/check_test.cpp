@@ -69,6 +69,10 @@ const std::vector<Row> ROWS = {
     {"translated_texts",
      R"({"title": {"en": 3}, "status_label": {}, "elements": [{"type": "text", "text": {}},
         {"type": "button", "text": {"en": "Later", "de": null}}]})"},
+    {"countdown_ending_keyboard",
+     R"({"answer_ending": 5, "countdown": {"seconds": "300", "text": 7, "then": "close"},
+         "options": {"keyboard": "yes"}, "elements": [{"type": "button", "default": 1}]})"},
+    {"countdown_then_options", R"({"countdown": {"seconds": 5, "then": {"options": 1}}})"},
 };
 
 class CheckerAgrees : public support::Desktop<testing::TestWithParam<Row>> {};

@@ -78,6 +78,12 @@ class Schema(unittest.TestCase):
              ["title"]),
             ("translated text without entries",
              {"elements": [{"type": "button", "text": {}}]}, ["elements", 0, "text"]),
+            ("countdown seconds as text", {"countdown": {"seconds": "300"}},
+             ["countdown", "seconds"]),
+            ("misspelt countdown action key",
+             {"countdown": {"seconds": 60, "then": {"actoin": "close"}}}, ["countdown", "then"]),
+            ("keyboard switch as a word", {"options": {"keyboard": "yes"}},
+             ["options", "keyboard"]),
         ]
         for name, description, where in cases:
             with self.subTest(case=name):

@@ -145,6 +145,28 @@ TEST_F(Check, WarnsOfWhatTheDialogSilentlyIgnores) {
               }));
 }
 
+TEST_F(Check, KnowsTheCountdownTheEndingKeyAndTheKeyboard) {
+    EXPECT_EQ(check(R"({"answer_ending": "ended", "options": {"keyboard": true},
+        "countdown": {"seconds": 300, "text": "Closing in {remaining}",
+                      "then": {"action": "reboot", "options": {"timeout": 60}}},
+        "elements": [{"type": "button", "action": "close", "default": true}]})"),
+              Lines{});
+    EXPECT_EQ(check(R"({"countdown": {"seconds": 300,
+        "then": {"action": "open_url", "actoin": "close"}}})"),
+              (Lines{"2:9 error No url to open [/countdown/then]",
+                     "2:40 warning Unknown key \"actoin\": the dialog ignores it "
+                     "[/countdown/then/actoin] (did you mean \"action\"?)"}));
+    EXPECT_EQ(check(R"({"countdown": {"seconds": 3, "then": {"action": "Close", "name": 1,
+        "options": {"timeout": 1, "tiemout": 2}}}})"),
+              (Lines{"1:39 warning Unknown action Close: the countdown only logs that it "
+                     "pressed [/countdown/then/action] (did you mean \"close\"?)",
+                     "2:35 warning Unknown key \"tiemout\": the dialog ignores it "
+                     "[/countdown/then/options/tiemout] (did you mean \"timeout\"?)"}));
+    EXPECT_EQ(check(R"({"countdown": {"text": "{remaining}"}})"),
+              (Lines{"1:2 warning A countdown without seconds: the dialog sets no timer "
+                     "[/countdown] (give it \"seconds\": 300)"}));
+}
+
 TEST_F(Check, PlacesKeysPastEscapesWideCharactersAndDuplicates) {
     // Columns count characters; a key named twice is placed where the later one stands; "~"
     // and "/" are escaped in the pointer.
@@ -215,6 +237,9 @@ TEST(CheckSchema, KnowsTheCheckersKeys) {
         {"image", &defs["image"]},        {"horizontal", &defs["separator"]},
         {"vertical", &defs["separator"]}, {"horizontal_layout", &defs["row"]},
         {"input", &defs["input"]},
+        {"countdown", &defs["countdown"]},
+        {"countdown then", &defs["countdownThen"]},
+        {"countdown then options", &defs["countdownThenOptions"]},
     };
     ASSERT_EQ(known_keys().size(), schema_places.size());
     for (const KnownKeys& known : known_keys()) {
