@@ -1,5 +1,6 @@
 #include "core/description.hpp"
 
+#include <algorithm>
 #include <string_view>
 
 #include "platform/platform.hpp"
@@ -11,6 +12,12 @@ constexpr const char* FALLBACK_TEXT = "VORQ Agent UI started without configurati
 constexpr const char* BYTE_ORDER_MARK_DETAIL = "the file begins with a byte-order mark";
 
 }  // namespace
+
+bool reads_as_utf8(std::string_view bytes) {
+    const bool multi_byte =
+        std::any_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) != 0; });
+    return multi_byte && platform::find_invalid_utf8(bytes) == std::string_view::npos;
+}
 
 std::optional<Json> read_description(const std::string& path, std::vector<std::string>& details,
                                      std::string* decoded) {
@@ -26,7 +33,8 @@ std::optional<Json> read_description(const std::string& path, std::vector<std::s
         details = {BYTE_ORDER_MARK_DETAIL};
         return std::nullopt;
     }
-    std::optional<std::string> text = platform::decode_system_text(*bytes, error);
+    std::optional<std::string> text =
+        reads_as_utf8(*bytes) ? *bytes : platform::decode_system_text(*bytes, error);
     if (!text) {
         details = {error};
         return std::nullopt;

@@ -3,11 +3,18 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/json.hpp"
 
-// Reads, decodes (strictly, in the system's text encoding) and parses the file at `path`.
+// Whether a description's bytes are read as UTF-8 whatever the system's encoding: they are
+// well-formed UTF-8 and hold at least one multi-byte sequence. Text in a single-byte code page
+// practically never is, and ASCII reads the same either way.
+bool reads_as_utf8(std::string_view bytes);
+
+// Reads, decodes (as UTF-8 when reads_as_utf8, else strictly in the system's text encoding)
+// and parses the file at `path`.
 // Returns the parsed value whatever its top-level kind; on failure returns nothing and sets
 // `details` to lines that say why (the system's reason, the decoder's or the parser's message).
 // `decoded`, when given, receives the text as decoded, once decoding succeeded.

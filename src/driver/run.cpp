@@ -52,21 +52,29 @@ void end_on_lost_display(const std::unique_ptr<App>& app, const std::string& rea
     std::_Exit(EXIT_DISPLAY_LOST);
 }
 
+// Without a window there is no answer. The empty record replaces any answer file of an earlier
+// run, and the exit status tells the agent that nobody saw the dialog.
+int end_without_dialog(const std::vector<std::string>& reasons) {
+    logger::error("Unable to open the dialog window", reasons);
+    write_answer_record(AnswerRecord());
+    return EXIT_NO_DIALOG;
+}
+
 }  // namespace
 
 int run_dialog() {
     logger::info("main");
     Json description = load_description();
+    // A service's process would show its window where nobody ever sees it.
+    if (std::vector<std::string> reasons = platform::no_interactive_desktop(); !reasons.empty()) {
+        return end_without_dialog(reasons);
+    }
     std::unique_ptr<App> app;
     tk::on_display_lost([&app](const std::string& reason) { end_on_lost_display(app, reason); });
     try {
         app = std::make_unique<App>(std::move(description));
     } catch (const tk::Error& error) {
-        // Without a window there is no answer. The empty record replaces any answer file of an
-        // earlier run, and the exit status tells the agent that nobody saw the dialog.
-        logger::error("Unable to open the dialog window", {error.what()});
-        write_answer_record(AnswerRecord());
-        return EXIT_NO_DIALOG;
+        return end_without_dialog({error.what()});
     }
     try {
         app->run();

@@ -3,6 +3,7 @@
 #include <shlwapi.h>
 #include <winhttp.h>
 
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -150,11 +151,124 @@ std::optional<std::wstring> resolve_location(const std::wstring& base,
     return absolute;
 }
 
+// The user's proxy settings (Internet Options), freed with the object.
+class UserProxySettings {
+  public:
+    UserProxySettings() { read_ = ::WinHttpGetIEProxyConfigForCurrentUser(&config_) != FALSE; }
+    UserProxySettings(const UserProxySettings&) = delete;
+    UserProxySettings& operator=(const UserProxySettings&) = delete;
+    ~UserProxySettings() {
+        for (LPWSTR text :
+             {config_.lpszAutoConfigUrl, config_.lpszProxy, config_.lpszProxyBypass}) {
+            if (text) ::GlobalFree(text);
+        }
+    }
+
+    bool automatic() const { return read_ && (config_.fAutoDetect || config_.lpszAutoConfigUrl); }
+    const wchar_t* auto_config_url() const { return read_ ? config_.lpszAutoConfigUrl : nullptr; }
+    const wchar_t* proxy() const { return read_ ? config_.lpszProxy : nullptr; }
+    const wchar_t* bypass() const { return read_ ? config_.lpszProxyBypass : nullptr; }
+
+  private:
+    WINHTTP_CURRENT_USER_IE_PROXY_CONFIG config_{};
+    bool read_ = false;
+};
+
+// The proxies for one request, in WinHTTP's list form ("host:port", or "http=host:port;..."),
+// and the names that go around them.
+struct ProxyChoice {
+    std::wstring proxies;
+    std::wstring bypass;
+};
+
+// A session that finds its proxies the system's way, never from environment variables. When
+// the user names a proxy and asks for nothing automatic, the session takes that proxy and the
+// user's bypass list: what WinHTTP's automatic proxy would choose, and what Wine's WinHTTP,
+// whose automatic proxy reads no settings and whose requests take no proxy of their own, needs.
+// Otherwise WinHTTP's automatic proxy (Windows 8.1 and later: the machine's and the user's
+// settings, auto-detection, auto-config scripts); where WinHTTP has none, a session without
+// one, whose requests are each given the user's proxy by proxy_for.
+struct Session {
+    Internet handle;
+    bool per_request = false;
+    UserProxySettings settings;
+};
+
+bool has_text(const wchar_t* text) {
+    return text && *text;
+}
+
+bool open_session(Session& session) {
+    const UserProxySettings& user = session.settings;
+    if (!user.automatic() && has_text(user.proxy())) {
+        session.handle.reset(
+            ::WinHttpOpen(USER_AGENT, WINHTTP_ACCESS_TYPE_NAMED_PROXY, user.proxy(),
+                          has_text(user.bypass()) ? user.bypass() : WINHTTP_NO_PROXY_BYPASS, 0));
+        return session.handle != nullptr;
+    }
+    session.handle.reset(::WinHttpOpen(USER_AGENT, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
+                                       WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+    if (session.handle || ::GetLastError() != ERROR_INVALID_PARAMETER) {
+        return session.handle != nullptr;
+    }
+    session.per_request = true;
+    session.handle.reset(::WinHttpOpen(USER_AGENT, WINHTTP_ACCESS_TYPE_NO_PROXY,
+                                       WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+    return session.handle != nullptr;
+}
+
+// The proxy to set on a request for `address` in a session that finds none itself, or nothing
+// (no proxy). The user's auto-config script or auto-detection is asked first; when it gives no
+// answer, the user's own proxy serves.
+std::optional<ProxyChoice> proxy_for(const Session& session, const std::wstring& address) {
+    if (!session.per_request) return std::nullopt;
+    const UserProxySettings& settings = session.settings;
+    if (settings.automatic()) {
+        WINHTTP_AUTOPROXY_OPTIONS options{};
+        if (settings.auto_config_url()) {
+            options.dwFlags = WINHTTP_AUTOPROXY_CONFIG_URL;
+            options.lpszAutoConfigUrl = settings.auto_config_url();
+        } else {
+            options.dwFlags = WINHTTP_AUTOPROXY_AUTO_DETECT;
+            options.dwAutoDetectFlags =
+                WINHTTP_AUTO_DETECT_TYPE_DHCP | WINHTTP_AUTO_DETECT_TYPE_DNS_A;
+        }
+        options.fAutoLogonIfChallenged = TRUE;
+        WINHTTP_PROXY_INFO found{};
+        if (::WinHttpGetProxyForUrl(session.handle.get(), address.c_str(), &options, &found)) {
+            std::optional<ProxyChoice> choice;
+            if (found.dwAccessType == WINHTTP_ACCESS_TYPE_NAMED_PROXY &&
+                has_text(found.lpszProxy)) {
+                choice = ProxyChoice{found.lpszProxy,
+                                     found.lpszProxyBypass ? found.lpszProxyBypass : L""};
+            }
+            if (found.lpszProxy) ::GlobalFree(found.lpszProxy);
+            if (found.lpszProxyBypass) ::GlobalFree(found.lpszProxyBypass);
+            return choice;
+        }
+    }
+    if (has_text(settings.proxy())) {
+        return ProxyChoice{settings.proxy(), settings.bypass() ? settings.bypass() : L""};
+    }
+    return std::nullopt;
+}
+
+bool set_proxy(HINTERNET request, std::optional<ProxyChoice> choice) {
+    if (!choice) return true;
+    WINHTTP_PROXY_INFO info{};
+    info.dwAccessType = WINHTTP_ACCESS_TYPE_NAMED_PROXY;
+    info.lpszProxy = choice->proxies.data();
+    info.lpszProxyBypass = choice->bypass.empty() ? nullptr : choice->bypass.data();
+    return ::WinHttpSetOption(request, WINHTTP_OPTION_PROXY, &info, sizeof info) != FALSE;
+}
+
 // One request and its response, up to the body.
 class Exchange {
   public:
-    Exchange(HINTERNET session, const Address& address, std::string& error) {
-        connection_.reset(::WinHttpConnect(session, address.host.c_str(), address.port, 0));
+    Exchange(const Session& session, const std::wstring& url, const Address& address,
+             std::string& error) {
+        connection_.reset(
+            ::WinHttpConnect(session.handle.get(), address.host.c_str(), address.port, 0));
         if (!connection_) {
             error = last_winhttp_error();
             return;
@@ -163,7 +277,7 @@ class Exchange {
             connection_.get(), L"GET", address.path.c_str(), nullptr, WINHTTP_NO_REFERER,
             WINHTTP_DEFAULT_ACCEPT_TYPES, address.secure ? WINHTTP_FLAG_SECURE : 0));
         DWORD no_redirections = WINHTTP_DISABLE_REDIRECTS;
-        if (!request_ ||
+        if (!request_ || !set_proxy(request_.get(), proxy_for(session, url)) ||
             !::WinHttpSetOption(request_.get(), WINHTTP_OPTION_DISABLE_FEATURE, &no_redirections,
                                 sizeof no_redirections) ||
             !::WinHttpSendRequest(request_.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0,
@@ -227,12 +341,10 @@ std::optional<std::string> download(const std::string& address, std::size_t max_
         error = "the address holds a NUL character";
         return std::nullopt;
     }
-    // The program reads no environment variables, and no proxy is taken from the system
-    // either.
-    Internet session(::WinHttpOpen(USER_AGENT, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
-                                   WINHTTP_NO_PROXY_BYPASS, 0));
-    if (!session || !::WinHttpSetTimeouts(session.get(), CONNECT_LIMIT_MS, CONNECT_LIMIT_MS,
-                                          STALL_LIMIT_MS, STALL_LIMIT_MS)) {
+    Session session;
+    if (!open_session(session) ||
+        !::WinHttpSetTimeouts(session.handle.get(), CONNECT_LIMIT_MS, CONNECT_LIMIT_MS,
+                              STALL_LIMIT_MS, STALL_LIMIT_MS)) {
         error = last_winhttp_error();
         return std::nullopt;
     }
@@ -240,7 +352,7 @@ std::optional<std::string> download(const std::string& address, std::size_t max_
     for (int redirections = 0;; ++redirections) {
         std::optional<Address> split = split_address(current, error);
         if (!split) return std::nullopt;
-        Exchange exchange(session.get(), *split, error);
+        Exchange exchange(session, current, *split, error);
         if (!exchange.answered()) return std::nullopt;
         const DWORD status = status_of(exchange.request());
         std::optional<std::wstring> location =

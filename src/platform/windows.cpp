@@ -348,6 +348,27 @@ std::vector<std::string> user_languages() {
     return languages;
 }
 
+std::vector<std::string> no_interactive_desktop() {
+    DesktopSigns signs;
+    HWINSTA station = ::GetProcessWindowStation();
+    USEROBJECTFLAGS flags{};
+    if (station && ::GetUserObjectInformationW(station, UOI_FLAGS, &flags, sizeof flags, nullptr)) {
+        signs.station_known = true;
+        signs.station_visible = (flags.dwFlags & WSF_VISIBLE) != 0;
+        wchar_t name[256] = {};
+        if (::GetUserObjectInformationW(station, UOI_NAME, name, sizeof name - sizeof name[0],
+                                        nullptr)) {
+            signs.station_name = to_utf8(name);
+        }
+    }
+    DWORD session = 0;
+    if (::ProcessIdToSessionId(::GetCurrentProcessId(), &session)) {
+        signs.session_known = true;
+        signs.session = session;
+    }
+    return unseen_desktop_reasons(signs);
+}
+
 bool run_and_wait(const std::string& program, const std::vector<std::string>& arguments,
                   std::string& error) {
     const std::wstring application = resolve_program(program);

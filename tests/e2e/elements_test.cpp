@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -267,6 +268,73 @@ TEST_F(Elements, TenRedirectionsAreFollowedAndAnEleventhFails) {
               (std::vector<std::string>{"ERROR:root:Unable to load image " + http_.url("/loop"),
                                         "  Maximum (10) redirects followed"}));
     EXPECT_EQ(http_.requests().size(), 11u + 11u);
+}
+
+// The user's proxy setting (Internet Options) in the Wine prefix's registry, as WinHTTP reads
+// it: the settings of the default connection, naming `proxy` and nothing automatic. Removed at
+// the end, with the Windows default (auto-detection) back.
+class UserProxySetting {
+  public:
+    explicit UserProxySetting(const std::string& proxy) {
+        auto word = [](std::uint32_t value) {
+            std::string bytes;
+            for (int i = 0; i < 4; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+            return bytes;
+        };
+        // Version, counter, flags (1 direct, 2 a named proxy), then the proxy, the bypass list
+        // and the auto-config address, each a length and its bytes.
+        const std::string blob = word(0x46) + word(0) + word(0x3) + word(proxy.size()) + proxy +
+                                 word(0) + word(0) + std::string(32, '\0');
+        std::string hex;
+        for (char c : blob) {
+            static const char digits[] = "0123456789abcdef";
+            hex += digits[static_cast<unsigned char>(c) >> 4];
+            hex += digits[static_cast<unsigned char>(c) & 0xF];
+        }
+        EXPECT_TRUE(registry({"add", KEY, "/v", VALUE, "/t", "REG_BINARY", "/d", hex, "/f"}));
+    }
+    UserProxySetting(const UserProxySetting&) = delete;
+    UserProxySetting& operator=(const UserProxySetting&) = delete;
+    ~UserProxySetting() { EXPECT_TRUE(registry({"delete", KEY, "/v", VALUE, "/f"})); }
+
+  private:
+    static constexpr const char* KEY =
+        "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Connections";
+    static constexpr const char* VALUE = "DefaultConnectionSettings";
+
+    static bool registry(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {std::getenv("USER_CONTEXT_TEST_LAUNCHER"), "reg"});
+        support::ToolResult result = support::run_tool(arguments, {}, std::chrono::seconds(60));
+        if (!result.ok()) ADD_FAILURE() << "reg: " << result.err;
+        return result.ok();
+    }
+};
+
+// On Windows the downloads take the user's proxy: a loopback proxy serves the picture and a
+// redirection to it, asked for in the absolute form, and the picture's own server is never
+// asked. The pictures' host is named "localhost", which only the proxy sees: Wine's WinHTTP asks
+// a proxy of the same host name in the origin form. Elsewhere the program takes no proxy from
+// anywhere (the first test above).
+TEST_F(Elements, DownloadsGoThroughTheUsersProxyOnWindows) {
+    if (!support::on_windows_launcher()) GTEST_SKIP() << "only Windows has a proxy setting";
+    support::HttpServer proxy;
+    const std::string origin = "http://localhost:" + std::to_string(http_.port());
+    const std::string red = solid_png(40, 30, RED);
+    const std::string blue = solid_png(20, 50, BLUE);
+    proxy.serve(origin + "/red.png", picture_response(red));
+    proxy.serve(origin + "/moved", support::redirect_to("/blue.png"));
+    proxy.serve(origin + "/blue.png", picture_response(blue));
+    const UserProxySetting setting("127.0.0.1:" + std::to_string(proxy.port()));
+    Program program = start(R"({"elements": [)" + image("url", origin + "/red.png") + ", " +
+                            image("url", origin + "/moved") + "]}");
+    ASSERT_TRUE(program.wait_for_log_line("INFO:root:canvas: "));
+    EXPECT_EQ(wait_for_pixels({{RED, 40 * 30}, {BLUE, 20 * 50}}),
+              (std::map<Rgb, int>{{RED, 40 * 30}, {BLUE, 20 * 50}}));
+    EXPECT_EQ(close_window(program), 0);
+    EXPECT_EQ(error_lines(program), std::vector<std::string>{});
+    EXPECT_EQ(proxy.requests(), (std::vector<std::string>{origin + "/red.png", origin + "/moved",
+                                                          origin + "/blue.png"}));
+    EXPECT_EQ(http_.requests(), std::vector<std::string>{});
 }
 
 // Both images have the index 0 and share the download file; each shows its own picture.

@@ -392,4 +392,27 @@ TEST(NoDisplay, ExitStatusTellsAndTheEmptyAnswerReplacesAnOldOne) {
     EXPECT_EQ(dir.read("answer.json"), "{}");
 }
 
+// A process on a window station that shows nothing, as a service's, can never show the dialog:
+// it ends at once, before the toolkit starts, with the reason, the empty answer and status 1.
+TEST(NoInteractiveDesktop, ExitStatusTellsAndTheEmptyAnswerReplacesAnOldOne) {
+    if (!support::on_windows_launcher()) GTEST_SKIP() << "window stations are Windows'";
+    TempDir dir;
+    dir.write("answer.json", R"({"old": "answer"})");
+    // In the Wine prefix's system folder (tests/windows/wine-prefix).
+    Program program(
+        support::ProgramOptions{.working_dir = dir.path(),
+                                .program = "on_hidden_station.exe",
+                                .args = {support::program_path(support::program_under_test())}});
+    EXPECT_EQ(program.wait_exit(std::chrono::seconds(30)), 1) << program.log_text();
+    const std::vector<std::string> lines = program.log_lines();
+    const auto error =
+        std::find(lines.begin(), lines.end(), "ERROR:root:Unable to open the dialog window");
+    ASSERT_NE(error, lines.end()) << program.log_text();
+    EXPECT_EQ(std::vector<std::string>(error + 1, lines.end()),
+              (std::vector<std::string>{"  the window station 'hidden_station' is not "
+                                        "interactive: it has no visible desktop",
+                                        "INFO:root:{}"}));
+    EXPECT_EQ(dir.read("answer.json"), "{}");
+}
+
 }  // namespace

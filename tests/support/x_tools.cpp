@@ -12,6 +12,20 @@
 
 namespace support {
 
+namespace {
+
+constexpr const char* LATIN_ONE = "fr_FR.ISO-8859-1";
+
+}  // namespace
+
+std::optional<std::string> make_latin_one_locale(const std::filesystem::path& folder) {
+    ToolResult made =
+        run_tool({"localedef", "-i", "fr_FR", "-f", "ISO-8859-1", (folder / LATIN_ONE).string()},
+                 {}, std::chrono::seconds(60));
+    if (made.ok()) return std::nullopt;
+    return made.err;
+}
+
 ToolResult run_tool(const std::vector<std::string>& argv, const std::string& display,
                     std::chrono::milliseconds timeout) {
     UniqueFd out = make_memory_file("tool-stdout");

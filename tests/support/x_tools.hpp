@@ -20,6 +20,9 @@ struct ToolResult {
 // and fails the test.
 ToolResult run_tool(const std::vector<std::string>& argv, const std::string& display = {},
                     std::chrono::milliseconds timeout = std::chrono::seconds(10));
+// Makes the single-byte locale fr_FR.ISO-8859-1 in `folder`, for a program started with
+// LOCPATH=folder and LC_ALL=fr_FR.ISO-8859-1. On failure, the error output of localedef.
+std::optional<std::string> make_latin_one_locale(const std::filesystem::path& folder);
 ToolResult xdotool(const std::vector<std::string>& args, const std::string& display = {});
 ToolResult wmctrl(const std::vector<std::string>& args, const std::string& display = {});
 ToolResult xprop(const std::vector<std::string>& args, const std::string& display = {});

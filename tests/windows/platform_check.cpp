@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/description.hpp"
 #include "platform/platform.hpp"
 #include "platform/windows_text.hpp"
 
@@ -179,6 +180,73 @@ void check_decoding() {
     }
 }
 
+// A description is read as UTF-8 when it is well-formed UTF-8 with a multi-byte sequence, and in
+// the ANSI code page otherwise. Each case: the bytes of a JSON string, its text in UTF-8.
+void check_description_encoding() {
+    struct Case {
+        const char* bytes;
+        const char* text;
+    };
+    std::vector<Case> cases = {{"caf\xC3\xA9 \xE2\x82\xAC", "caf\xC3\xA9 \xE2\x82\xAC"},
+                               {"\xE3\x81\x82", "\xE3\x81\x82"}};
+    const UINT code_page = ::GetACP();
+    if (code_page == 1252) {
+        cases.push_back({"caf\xE9 \x80", "caf\xC3\xA9 \xE2\x82\xAC"});
+        // One byte that is no UTF-8, and the whole file is in the code page.
+        cases.push_back({"\xC3\xA9 \xE9", "\xC3\x83\xC2\xA9 \xC3\xA9"});
+    } else if (code_page == 932) {
+        cases.push_back({"\x82\xA0", "\xE3\x81\x82"});
+    }
+    const std::string path = "description.json";
+    for (const Case& c : cases) {
+        std::string error;
+        check(platform::write_file(path, std::string("\"") + c.bytes + "\"", false, error),
+              "write the description: " + error);
+        std::vector<std::string> details;
+        std::optional<Json> text = read_description(path, details);
+        check(text && text->is_string(),
+              std::string("read ") + c.bytes + ": " + (details.empty() ? "" : details[0]));
+        if (text && text->is_string()) {
+            check_equal(text->get<std::string>(), c.text, std::string("description ") + c.bytes);
+        }
+    }
+    ::DeleteFileW(L"description.json");
+}
+
+// A process on an invisible window station, or in the services' session, can show nobody a
+// window; one whose signs can't be read is given the benefit of the doubt.
+void check_desktop() {
+    struct Case {
+        platform::DesktopSigns signs;
+        std::size_t reasons;
+        const char* first_part;  // in the first reason
+    };
+    const Case cases[] = {
+        {{true, true, "WinSta0", true, 1}, 0, ""},
+        {{true, true, "WinSta0", true, 2}, 0, ""},
+        {{false, false, "", false, 0}, 0, ""},
+        {{true, false, "Service-0x0-3e7$", true, 1}, 1, "'Service-0x0-3e7$' is not interactive"},
+        {{true, true, "WinSta0", true, 0}, 1, "session 0"},
+        {{false, false, "", true, 0}, 1, "session 0"},
+        {{true, false, "Service-0x0-3e7$", true, 0}, 2, "'Service-0x0-3e7$'"},
+        {{true, false, "", false, 0}, 1, "not interactive"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> reasons = platform::unseen_desktop_reasons(c.signs);
+        const std::string what = "desktop signs '" + c.signs.station_name + "' " +
+                                 std::to_string(c.signs.station_visible) + " session " +
+                                 std::to_string(c.signs.session);
+        check(reasons.size() == c.reasons, what + ": " + std::to_string(reasons.size()) +
+                                               " reasons, expected " + std::to_string(c.reasons));
+        if (!reasons.empty()) {
+            check(reasons[0].find(c.first_part) != std::string::npos, what + ": " + reasons[0]);
+        }
+    }
+    const std::vector<std::string> real = platform::no_interactive_desktop();
+    check(real.empty(),
+          "this process has an interactive desktop: " + (real.empty() ? std::string() : real[0]));
+}
+
 void check_processes(const std::string& recorder) {
     const std::vector<std::string> arguments = {"plain",       "",
                                                 "two words",   "a\"quote",
@@ -221,10 +289,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     check_decoding();
+    check_description_encoding();
     if (std::string(argv[1]) == "--decoding-in-932") {
         check(::GetACP() == 932, "code page " + std::to_string(::GetACP()) + " instead of 932");
     } else {
         check_paths();
+        check_desktop();
         check_files();
         check_processes(argv[1]);
         check_browser();
