@@ -8,6 +8,7 @@
 #include <dwmapi.h>
 
 #include "platform/platform.hpp"
+#include "platform/work_area_fit.hpp"
 
 namespace platform {
 
@@ -33,34 +34,45 @@ RECT work_area(HMONITOR monitor) {
     return info.rcWork;
 }
 
-// Moves the window, keeping its size and stacking order, so that the visible frame's top-left
-// corner lies at (left, top).
-void move_visible_frame(HWND window, const RECT& frame, LONG left, LONG top) {
+work_area_fit::Rect rect_of(const RECT& rect) {
+    return {rect.left, rect.top, rect.right, rect.bottom};
+}
+
+// Moves the window, keeping its stacking order, so that its visible frame takes the place that
+// `anchor` gives it in the work area: a frame larger than the area is made smaller, the client
+// area shrinking with it, so that it fits. Tk takes the new size as one that the user chose.
+void place_visible_frame(HWND window, const RECT& area, work_area_fit::Anchor anchor) {
+    const RECT frame = visible_frame(window);
     RECT outer{};
     GetWindowRect(window, &outer);
-    SetWindowPos(window, nullptr, left - (frame.left - outer.left), top - (frame.top - outer.top),
-                 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const work_area_fit::Rect shown = rect_of(frame);
+    const work_area_fit::Rect target =
+        work_area_fit::place(rect_of(area), shown.width(), shown.height(), anchor);
+    // The invisible borders around the visible frame keep their widths.
+    const LONG left = static_cast<LONG>(target.left) - (frame.left - outer.left);
+    const LONG top = static_cast<LONG>(target.top) - (frame.top - outer.top);
+    const LONG width =
+        static_cast<LONG>(target.width()) + (outer.right - outer.left) - (frame.right - frame.left);
+    const LONG height = static_cast<LONG>(target.height()) + (outer.bottom - outer.top) -
+                        (frame.bottom - frame.top);
+    const bool same_size = target.width() == shown.width() && target.height() == shown.height();
+    SetWindowPos(window, nullptr, left, top, width, height,
+                 SWP_NOZORDER | SWP_NOACTIVATE | (same_size ? SWP_NOSIZE : 0));
 }
 
 }  // namespace
 
 void bottom_rigth_corner(std::uintptr_t main_window) {
     HWND window = window_of(main_window);
-    const RECT frame = visible_frame(window);
-    const RECT area = work_area(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST));
-    move_visible_frame(window, frame, area.right - (frame.right - frame.left),
-                       area.bottom - (frame.bottom - frame.top));
+    place_visible_frame(window, work_area(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST)),
+                        work_area_fit::Anchor::bottom_right);
 }
 
 void center_at_main_screen(std::uintptr_t main_window) {
-    HWND window = window_of(main_window);
-    const RECT frame = visible_frame(window);
     // The primary monitor is the one that holds the desktop's origin.
-    const RECT area = work_area(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY));
-    const LONG width = frame.right - frame.left;
-    const LONG height = frame.bottom - frame.top;
-    move_visible_frame(window, frame, area.left + (area.right - area.left - width) / 2,
-                       area.top + (area.bottom - area.top - height) / 2);
+    place_visible_frame(window_of(main_window),
+                        work_area(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY)),
+                        work_area_fit::Anchor::centre);
 }
 
 std::optional<ScreenPoint> frame_origin(const std::string&, std::uintptr_t frame) {

@@ -134,6 +134,9 @@ void App::apply_window_attributes(const Json& options) {
         logger::info("window_topmost");
         tcl({"wm", "attributes", root, "-topmost", 1});
     }
-    if (is_set(find_key(options, "position")) && is_windows()) place_by_component(*this, options);
+    // The decorations go first: Tk on Windows makes a new frame without them, at the old
+    // frame's top-left corner and of the client area's size, so a window placed before would
+    // end short of the work area's corner by the width of the frame's borders and title bar.
     if (is_set(find_key(options, "no_window_decorator"))) remove_decorations(*this);
+    if (is_set(find_key(options, "position")) && is_windows()) place_by_component(*this, options);
 }

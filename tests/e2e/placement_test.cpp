@@ -483,6 +483,67 @@ INSTANTIATE_TEST_SUITE_P(Operations, WindowPosition,
                              return std::string(info.param.position);
                          });
 
+struct FrameCase {
+    const char* name;
+    int window_height;
+    const char* options;
+    bool decorated;
+    // Where the frame's edges must lie on the 1920 x 1080 screen, which is the work area here.
+    int right;   // -1: anywhere on the screen
+    int bottom;  // -1: anywhere on the screen
+    bool cut;    // shown shorter than configured, to fit the screen
+};
+
+void PrintTo(const FrameCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class WindowFrame : public testing::TestWithParam<FrameCase> {};
+
+// The placement keeps the whole frame on the screen: a window taller than the work area is
+// made shorter, with its title bar at the top, and a window without decorations touches the
+// corner itself. Wine gives X the window's client area and leaves the frame to the window
+// manager, whose frame would differ from the one that Windows places by a few pixels: without
+// one, the frame is the client area with Wine's window metrics around it, a border of 4
+// pixels and a title bar of 19 above the client area.
+TEST_P(WindowFrame, LiesInsideTheWorkArea) {
+    if (!support::on_windows_launcher()) GTEST_SKIP() << "only Windows places the window";
+    const FrameCase& c = GetParam();
+    XServer server;
+    Dialog dialog(server, description(c.window_height, c.options));
+    ASSERT_FALSE(dialog.window.empty());
+    // An edge at `expected`, or anywhere up to `limit` when nothing is expected.
+    auto at_edge = [](int edge, int expected, int limit) {
+        return expected < 0 ? edge <= limit : edge == expected;
+    };
+    const int border = c.decorated ? 4 : 0;
+    const int title_bar = c.decorated ? 19 : 0;
+    std::optional<support::Geometry> at;
+    auto placed = [&] {
+        at = support::window_geometry(dialog.window, server.display());
+        return at && at->x - border >= 0 && at->y - title_bar - border >= 0 &&
+               at_edge(at->x + at->width + border, c.right, 1920) &&
+               at_edge(at->y + at->height + border, c.bottom, 1080) &&
+               (at->height < c.window_height) == c.cut;
+    };
+    EXPECT_TRUE(support::wait_until(placed, 5s))
+        << "client area at "
+        << (at ? std::to_string(at->x) + "," + std::to_string(at->y) + " " +
+                     std::to_string(at->width) + "x" + std::to_string(at->height)
+               : "?");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WindowFrame,
+    testing::Values(FrameCase{"corner_without_decorations", 400,
+                              R"({"position": "bottom_right", "no_window_decorator": true})", false,
+                              1920, 1080, false},
+                    FrameCase{"corner_taller_than_screen", 1300, R"({"position": "bottom_right"})",
+                              true, 1920, 1080, true},
+                    FrameCase{"centre_taller_than_screen", 1300, R"({"position": "center"})", true,
+                              -1, -1, true}),
+    [](const testing::TestParamInfo<FrameCase>& info) { return std::string(info.param.name); });
+
 // Without a window manager nobody draws decorations: the request changes nothing, and the
 // window keeps its place.
 TEST(WindowAttributesBare, NoDecoratorWithoutWindowManager) {

@@ -1,9 +1,11 @@
 // The vertical placement correction's arithmetic: which of the three moves, the bottom edge it
-// reports and the new top position.
+// reports and the new top position; and where the Windows placement puts the frame in the work
+// area.
 #include <gtest/gtest.h>
 
 #include <ostream>
 
+#include "platform/work_area_fit.hpp"
 #include "window/vertical_placement.hpp"
 
 namespace {
@@ -78,5 +80,72 @@ INSTANTIATE_TEST_SUITE_P(
                       1000, 50},
         PlacementCase{"shown_height_centres", 1080, 400, 500, 700, Move::lower_half, 900, 290}),
     [](const testing::TestParamInfo<PlacementCase>& info) { return std::string(info.param.name); });
+
+struct FitCase {
+    const char* name;
+    work_area_fit::Rect area;
+    long long width;
+    long long height;
+    work_area_fit::Anchor anchor;
+    work_area_fit::Rect frame;
+};
+
+void PrintTo(const FitCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class WorkAreaFit : public testing::TestWithParam<FitCase> {};
+
+TEST_P(WorkAreaFit, PutsTheFrameInsideTheWorkArea) {
+    const FitCase& c = GetParam();
+    EXPECT_EQ(work_area_fit::place(c.area, c.width, c.height, c.anchor), c.frame);
+}
+
+using work_area_fit::Anchor;
+// A work area of 1920 x 1040 with a taskbar of 40 pixels below it, and one on a second
+// monitor left of and above the primary one.
+constexpr work_area_fit::Rect TASKBAR_BELOW{0, 0, 1920, 1040};
+constexpr work_area_fit::Rect LEFT_MONITOR{-1280, -200, 0, 824};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WorkAreaFit,
+    testing::Values(
+        FitCase{"corner", TASKBAR_BELOW, 736, 889, Anchor::bottom_right, {1184, 151, 1920, 1040}},
+        FitCase{"corner_exact_fit",
+                TASKBAR_BELOW,
+                1920,
+                1040,
+                Anchor::bottom_right,
+                {0, 0, 1920, 1040}},
+        // Taller than the work area: cut to its height, the title bar at its top.
+        FitCase{"corner_too_tall",
+                TASKBAR_BELOW,
+                736,
+                1100,
+                Anchor::bottom_right,
+                {1184, 0, 1920, 1040}},
+        FitCase{"corner_too_wide_and_tall",
+                TASKBAR_BELOW,
+                2000,
+                1300,
+                Anchor::bottom_right,
+                {0, 0, 1920, 1040}},
+        FitCase{"corner_of_other_monitor",
+                LEFT_MONITOR,
+                736,
+                1100,
+                Anchor::bottom_right,
+                {-736, -200, 0, 824}},
+        // Centred; odd differences are halved rounding down.
+        FitCase{"centre", TASKBAR_BELOW, 736, 889, Anchor::centre, {592, 75, 1328, 964}},
+        FitCase{"centre_odd", TASKBAR_BELOW, 737, 890, Anchor::centre, {591, 75, 1328, 965}},
+        FitCase{"centre_too_tall", TASKBAR_BELOW, 736, 1100, Anchor::centre, {592, 0, 1328, 1040}},
+        FitCase{"centre_of_other_monitor",
+                LEFT_MONITOR,
+                2000,
+                500,
+                Anchor::centre,
+                {-1280, 62, 0, 562}}),
+    [](const testing::TestParamInfo<FitCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
