@@ -1,10 +1,11 @@
+#include "window/style.hpp"
+
 #include <string>
 
 #include "core/fonts.hpp"
 #include "core/keys.hpp"
 #include "core/log.hpp"
 #include "window/app.hpp"
-#include "window/style.hpp"
 
 namespace {
 
@@ -70,7 +71,7 @@ void App::create_style(const Json& options) {
 
     for (const NamedStyle& style : LABEL_STYLES) {
         tcl({"ttk::style", "configure", style.name, "-font",
-             font_of(style.font_size, style.style_word), "-borderwidth", style.border_width,
+             font_of(style.font_size, style.style_word), "-borderwidth", px(style.border_width),
              "-foreground", style.heading ? HEADING_COLOUR : foreground.c_str(), "-background",
              background});
     }
