@@ -55,6 +55,7 @@ struct Measures {
     long long status_top = 0;      // the status line's top, on the screen
     long long content_bottom = 0;  // the last element's bottom, on the screen
     std::string status_padx, status_ipady, panel_padx;
+    std::string button_padding, entry_padding;  // the theme's
 };
 
 Measures measure(BuiltDialog& dialog) {
@@ -83,6 +84,8 @@ Measures measure(BuiltDialog& dialog) {
     m.status_ipady = dialog.text({"dict", "get", pack, "-ipady"});
     m.panel_padx = dialog.text(
         {"dict", "get", dialog.text({"pack", "info", dialog.app->data_panel}), "-padx"});
+    m.button_padding = dialog.style_value("TButton", "-padding");
+    m.entry_padding = dialog.style_value("TEntry", "-padding");
     return m;
 }
 
@@ -138,6 +141,9 @@ TEST_P(ScaledDisplay, GrowsEveryPixelAmountAndKeepsTheLineBreaks) {
     EXPECT_EQ(m.status_padx, times(c.scale, 20));
     EXPECT_EQ(m.status_ipady, times(c.scale, 5));
     EXPECT_EQ(m.panel_padx, times(c.scale, 50));  // the same on both sides
+    EXPECT_EQ(at96.button_padding, "5");
+    EXPECT_EQ(m.button_padding, times(c.scale, 5));
+    EXPECT_EQ(m.entry_padding, times(c.scale, 1));
     // The dialog fits its window: the status line lies below the button, as at 96 DPI.
     EXPECT_GT(at96.status_top, at96.content_bottom);
     EXPECT_GT(m.status_top, m.content_bottom);
