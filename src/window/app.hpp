@@ -20,6 +20,7 @@ enum class Kind;
 
 class App {
   public:
+    // Pixels at 96 DPI, as the description's sizes are; `px` turns them into the display's.
     static constexpr long long DEFAULT_WINDOW_WIDTH = 720;
     static constexpr long long DEFAULT_WINDOW_HEIGHT = 850;
     static constexpr long long SPACE_LEFT = 50;
