@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "content/actions.hpp"
-#include "core/fonts.hpp"
 #include "content/grid.hpp"
-#include "core/readings.hpp"
+#include "core/fonts.hpp"
 #include "core/keys.hpp"
+#include "core/readings.hpp"
 #include "window/app.hpp"
 #include "window/style.hpp"
 
@@ -39,7 +39,7 @@ void App::build_button(const std::string& panel, const Json& element, const Json
         tcl({button, "configure", "-style", build_custom_button_style(options, index)});
     }
     if (auto padding = read_button_padding(options)) {
-        configure_option(button, "-padding", *padding, "padding", Json(*padding));
+        configure_option(button, "-padding", scaled(*padding), "padding", Json(*padding));
     }
 }
 

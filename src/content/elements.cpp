@@ -1,9 +1,9 @@
 #include <string>
 
 #include "content/grid.hpp"
-#include "core/readings.hpp"
 #include "core/keys.hpp"
 #include "core/log.hpp"
+#include "core/readings.hpp"
 #include "window/app.hpp"
 
 // The builders by element kind, matched exactly and in this order.
@@ -20,7 +20,8 @@ void App::init_data_panel() {
     tcl({"ttk::frame", data_panel, "-style", "Custom.TFrame"});
     add_elements(data_panel, read_array(data, "elements", Default::where_absent));
     tcl({"pack", data_panel, "-side", "top", "-fill", "x", "-padx",
-         tk::Obj::list({tk::Obj::integer(SPACE_LEFT), tk::Obj::integer(SPACE_LEFT)}), "-pady", 0});
+         tk::Obj::list({tk::Obj::integer(px(SPACE_LEFT)), tk::Obj::integer(px(SPACE_LEFT))}),
+         "-pady", 0});
     process_pending_events();
     if (is_closed()) return;  // closed while it was laid out
     logger::info("topframe: " + interp->text({"winfo", "height", topframe}) + ", " +
@@ -77,12 +78,12 @@ void App::add_failure_label(const std::string& panel, std::string_view text, Kin
                             bool horizontal) {
     std::string label = interp->child_path(panel);
     tcl({"ttk::label", label, "-text", text, "-style", "Small.TLabel", "-wraplength",
-         window_width - 2 * SPACE_LEFT});
+         px(static_cast<double>(window_width - 2 * SPACE_LEFT))});
     place(label, kind, index, horizontal);
 }
 
 void App::place(const std::string& widget, Kind kind, int index, bool horizontal) {
     const GridPlace at = grid_place(kind, index, horizontal);
     tcl({"grid", widget, "-row", at.row, "-column", at.column, "-columnspan", at.column_span,
-         "-sticky", at.sticky, "-padx", at.padx, "-pady", at.pady});
+         "-sticky", at.sticky, "-padx", px(at.padx), "-pady", px(at.pady)});
 }

@@ -14,7 +14,7 @@ struct GridPlace {
     int column;
     int column_span;
     const char* sticky;
-    int padx;
+    int padx;  // pixels at 96 DPI, scaled where the widget is placed (App::place)
     int pady;
 };
 

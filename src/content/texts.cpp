@@ -1,10 +1,10 @@
 #include <cmath>
 
-#include "core/fonts.hpp"
 #include "content/grid.hpp"
-#include "core/readings.hpp"
+#include "core/fonts.hpp"
 #include "core/keys.hpp"
 #include "core/log.hpp"
+#include "core/readings.hpp"
 #include "window/app.hpp"
 #include "window/style.hpp"
 
@@ -28,7 +28,7 @@ void App::build_text(const std::string& panel, const Json& element, const Json& 
          read_shown_text(element, "text", Default::where_absent).value_or(""), "-style", style_name,
          "-wraplength",
          // A fractional padding is taken off before the one rounding to whole pixels.
-         std::llround(static_cast<double>(window_width - 2 * SPACE_LEFT) - padding.value_or(0))});
+         px(static_cast<double>(window_width - 2 * SPACE_LEFT) - padding.value_or(0))});
     place(label, Kind::text, index, horizontal);
     logger::info("wbinfo width " + interp->text({"winfo", "width", label}));
 
@@ -41,13 +41,14 @@ void App::build_text(const std::string& panel, const Json& element, const Json& 
         configure_option(label, "-font", tk::Obj::text_list(*font), "font", Json(*font));
     }
     if (auto wrap = read_wrap_length(options)) {
-        configure_option(label, "-wraplength", *wrap, "wraplength", Json(*wrap));
+        configure_option(label, "-wraplength", px(static_cast<double>(*wrap)), "wraplength",
+                         Json(*wrap));
     }
     if (const Justification* justification = read_justification(options)) {
         tcl({label, "configure", "-justify", justification->justify, "-anchor",
              justification->anchor});
     }
     if (padding && *padding != 0) {
-        configure_option(label, "-padding", pixels(*padding), "padding", Json(*padding));
+        configure_option(label, "-padding", pixels(scaled(*padding)), "padding", Json(*padding));
     }
 }

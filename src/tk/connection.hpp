@@ -3,9 +3,18 @@
 // system itself and no connection can be lost.
 #pragma once
 
+namespace tk {
+class Interp;
+}
+
 namespace tk::connection {
 
 // Installs the handler of a lost connection; called once Tk has opened the display.
 void watch();
+
+// The display's resolution in dots per inch, as the windowing system states it: on Windows the
+// system's DPI setting (96 for a program that declares no DPI awareness, which Windows scales
+// as a bitmap instead), on X what Tk measures from the screen's size in millimetres.
+double dots_per_inch(Interp& interp);
 
 }  // namespace tk::connection

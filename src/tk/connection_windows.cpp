@@ -1,3 +1,7 @@
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+
 #include "tk/connection.hpp"
 #include "tk/tk.hpp"
 
@@ -8,5 +12,21 @@ namespace tk {
 void on_display_lost(DisplayLost) {}
 
 void connection::watch() {}
+
+// Tk's own measure comes from the screen's size in whole millimetres (143.86 at 144 DPI); the
+// system's setting is exact. GetDpiForSystem exists from Windows 10 version 1607 on; before,
+// the screen's device context has the same number.
+double connection::dots_per_inch(Interp&) {
+    using GetDpiForSystemFunction = UINT(WINAPI*)();
+    if (HMODULE user32 = GetModuleHandleW(L"user32.dll")) {
+        auto get_dpi = reinterpret_cast<GetDpiForSystemFunction>(
+            reinterpret_cast<void*>(GetProcAddress(user32, "GetDpiForSystem")));
+        if (get_dpi) return get_dpi();
+    }
+    HDC screen = GetDC(nullptr);
+    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 0;
+    if (screen) ReleaseDC(nullptr, screen);
+    return dpi > 0 ? dpi : 96;
+}
 
 }  // namespace tk

@@ -1,6 +1,7 @@
 #include <X11/Xlib.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <string>
 
@@ -41,6 +42,13 @@ void on_display_lost(DisplayLost handler) {
 
 void connection::watch() {
     XSetIOErrorHandler(connection_lost);
+}
+
+double connection::dots_per_inch(Interp& interp) {
+    const std::string text = interp.text({"winfo", "fpixels", ".", "1i"});
+    double dpi = 0;
+    std::from_chars(text.data(), text.data() + text.size(), dpi);
+    return dpi;
 }
 
 }  // namespace tk

@@ -1,9 +1,13 @@
 #include "window/app.hpp"
 
+#include <algorithm>
+
 #include "core/answer_file.hpp"
 #include "core/keys.hpp"
 #include "core/log.hpp"
 #include "core/readings.hpp"
+#include "tk/connection.hpp"
+#include "window/display_scale.hpp"
 
 namespace {
 
@@ -30,6 +34,7 @@ std::string add_scrollbar(App& app, const ScrollbarKind& kind) {
 App::App(Json description) : data(std::move(description)), root(".") {
     row_images.clear();
     interp = std::make_unique<tk::Interp>();
+    scale = display_scale::from_dpi(tk::connection::dots_per_inch(*interp));
     window_height = read_window_size(data, "window_height", DEFAULT_WINDOW_HEIGHT);
     window_width = read_window_size(data, "window_width", DEFAULT_WINDOW_WIDTH);
     answer_ending_key_ = read_answer_ending(data);
@@ -49,6 +54,11 @@ bool App::is_closed() const {
     return !interp->main_window_exists();
 }
 
+// The limit is the display's: 30000 at 1.5 times is cut to 32767 pixels.
+long long App::window_pixels(long long size) const {
+    return std::min(px(static_cast<double>(size)), LARGEST_WINDOW_SIZE);
+}
+
 void App::build_window(const Json& options) {
     // Tk on Windows hands the session's end (WM_QUERYENDSESSION) to this protocol. Under X the
     // session's end takes the X server with it; there a session manager's WM_SAVE_YOURSELF only
@@ -58,7 +68,8 @@ void App::build_window(const Json& options) {
              interp->command([this] { end_session(); })});
     }
     tcl({"wm", "geometry", root,
-         std::to_string(window_width) + "x" + std::to_string(window_height)});
+         std::to_string(window_pixels(window_width)) + "x" +
+             std::to_string(window_pixels(window_height))});
     tcl({root, "configure", "-background", "white"});
     process_pending_events();
     // The window is on screen from here on, and the user may close it whenever events are
@@ -106,8 +117,8 @@ void App::build_window(const Json& options) {
     status_label = interp->child_path(canvas);
     tcl({"ttk::label", status_label, "-textvariable", status_label_text->name(), "-style",
          "Small.TLabel"});
-    tcl({"pack", status_label, "-in", canvas, "-side", "bottom", "-anchor", "w", "-padx", 20,
-         "-ipady", 5});
+    tcl({"pack", status_label, "-in", canvas, "-side", "bottom", "-anchor", "w", "-padx", px(20),
+         "-ipady", px(5)});
     process_pending_events();
     if (is_closed()) return;
 

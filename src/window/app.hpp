@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,6 +22,7 @@ enum class Kind;
 
 class App {
   public:
+    // Pixels at 96 DPI, as the description's sizes are; `px` turns them into the display's.
     static constexpr long long DEFAULT_WINDOW_WIDTH = 720;
     static constexpr long long DEFAULT_WINDOW_HEIGHT = 850;
     static constexpr long long SPACE_LEFT = 50;
@@ -68,6 +70,10 @@ class App {
     std::string root;
     long long window_height = DEFAULT_WINDOW_HEIGHT;
     long long window_width = DEFAULT_WINDOW_WIDTH;
+    // The display's pixels per pixel of the description and of the constants above
+    // (window/display_scale.hpp): 1 at 96 DPI, 1.5 at 144 DPI. The sizes are kept as given and
+    // scaled where they go to the toolkit.
+    double scale = 1.0;
     std::string canvas;
     std::optional<std::string> vertical_scrollbar;
     std::optional<std::string> horizontal_scrollbar;
@@ -75,6 +81,12 @@ class App {
     std::unique_ptr<tk::TextVar> status_label_text;
     std::string status_label;
     std::string data_panel;
+
+    // `amount` pixels at 96 DPI in the display's pixels, unrounded and rounded to whole pixels.
+    double scaled(double amount) const { return amount * scale; }
+    long long px(double amount) const { return std::llround(scaled(amount)); }
+    // A configured window size in the display's pixels, no more than X carries.
+    long long window_pixels(long long size) const;
 
     // Runs one toolkit command (a shorthand for interp->call).
     tk::Obj tcl(const tk::Words& words) { return interp->call(words); }

@@ -84,8 +84,8 @@ void App::correct_vertical_position() {
     const long long y = interp->integer({"winfo", "rooty", root});
     const long long shown_height = interp->integer({"winfo", "height", root});
     const long long screen_height = interp->integer({"winfo", "screenheight", root});
-    const vertical_placement::Plan plan =
-        vertical_placement::plan(y, shown_height, screen_height, window_height);
+    const vertical_placement::Plan plan = vertical_placement::plan(
+        y, shown_height, screen_height, window_pixels(window_height), scale);
     const std::string new_top = "set to y=" + std::to_string(plan.new_top);
     switch (plan.move) {
         case Move::out_of_screen:

@@ -1,10 +1,13 @@
+#include "window/style.hpp"
+
+#include <charconv>
 #include <string>
+#include <vector>
 
 #include "core/fonts.hpp"
 #include "core/keys.hpp"
 #include "core/log.hpp"
 #include "window/app.hpp"
-#include "window/style.hpp"
 
 namespace {
 
@@ -39,6 +42,27 @@ tk::Obj pairs(std::initializer_list<std::pair<tk::Obj, std::string>> items) {
     return tk::Obj::list(words);
 }
 
+// The theme's own paddings are pixels as well (clam's buttons 5, its entries 1): on a scaled
+// display they grow with the rest. At a factor of 1 the theme keeps them untouched.
+void scale_theme_paddings(App& app) {
+    if (app.scale == 1) return;
+    for (const char* style : {"TButton", "TEntry"}) {
+        std::vector<tk::Obj> amounts;
+        bool plain_pixels = true;
+        for (const tk::Obj& amount :
+             app.interp->list_of(app.tcl({"ttk::style", "lookup", style, "-padding"}))) {
+            const std::string text = app.interp->text_of(amount);
+            double pixels = 0;
+            auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), pixels);
+            // A distance with a unit ("2m", "1p") already follows the display.
+            plain_pixels = plain_pixels && error == std::errc() && end == text.data() + text.size();
+            amounts.push_back(tk::Obj::integer(app.px(pixels)));
+        }
+        if (plain_pixels && !amounts.empty())
+            app.tcl({"ttk::style", "configure", style, "-padding", tk::Obj::list(amounts)});
+    }
+}
+
 }  // namespace
 
 void App::create_style(const Json& options) {
@@ -52,6 +76,7 @@ void App::create_style(const Json& options) {
     } else {
         logger::error("clam theme not found");
     }
+    scale_theme_paddings(*this);
 
     // A colour that Tk doesn't know would fail at every redraw; it takes the default instead.
     auto dialog_colour = [&](const char* key, const char* fallback) {
@@ -70,7 +95,7 @@ void App::create_style(const Json& options) {
 
     for (const NamedStyle& style : LABEL_STYLES) {
         tcl({"ttk::style", "configure", style.name, "-font",
-             font_of(style.font_size, style.style_word), "-borderwidth", style.border_width,
+             font_of(style.font_size, style.style_word), "-borderwidth", px(style.border_width),
              "-foreground", style.heading ? HEADING_COLOUR : foreground.c_str(), "-background",
              background});
     }

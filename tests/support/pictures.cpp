@@ -1,6 +1,7 @@
 #include "support/pictures.hpp"
 
 #include <algorithm>
+#include <sstream>
 #include <string_view>
 
 namespace support {
@@ -124,6 +125,29 @@ std::string solid_ppm(std::uint32_t width, std::uint32_t height, Rgb colour) {
     std::string ppm = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
     for (std::uint32_t i = 0; i < width * height; ++i) ppm.append(colour.begin(), colour.end());
     return ppm;
+}
+
+std::optional<Picture> read_ppm(const std::string& bytes) {
+    // "P6", width, height, the largest value, one white-space byte, then the pixels, each
+    // sample in one byte, or two (high byte first) above 255.
+    std::istringstream ppm(bytes);
+    std::string magic;
+    Picture picture;
+    int maximum = 0;
+    ppm >> magic >> picture.width >> picture.height >> maximum;
+    ppm.get();
+    if (!ppm || magic != "P6" || (maximum != 255 && maximum != 65535)) return std::nullopt;
+    const int sample_bytes = maximum == 255 ? 1 : 2;
+    std::string samples(3 * sample_bytes, '\0');
+    picture.pixels.reserve(static_cast<std::size_t>(picture.width) * picture.height);
+    for (int i = 0; i < picture.width * picture.height; ++i) {
+        if (!ppm.read(samples.data(), 3 * sample_bytes)) return std::nullopt;
+        Rgb pixel{};
+        for (int k = 0; k < 3; ++k)
+            pixel[k] = static_cast<unsigned char>(samples[k * sample_bytes]);
+        picture.pixels.push_back(pixel);
+    }
+    return picture;
 }
 
 }  // namespace support

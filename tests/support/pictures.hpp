@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace support {
 
@@ -26,5 +28,15 @@ std::string solid_gif(std::uint16_t screen_width, std::uint16_t screen_height,
 
 // A binary PPM (P6) of one colour.
 std::string solid_ppm(std::uint32_t width, std::uint32_t height, Rgb colour);
+
+// The pixels of a binary PPM (P6), as a screenshot gives them, row by row; nothing for any other
+// format. Samples of two bytes keep their high byte.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<Rgb> pixels;
+    const Rgb& at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+std::optional<Picture> read_ppm(const std::string& bytes);
 
 }  // namespace support

@@ -75,8 +75,11 @@ void XServer::start_xvfb() {
         std::to_string(options_.width) + "x" + std::to_string(options_.height) + "x24";
     // -noreset: without it the server resets whenever its last client leaves, which a test that
     // starts one program after another would race against.
-    xvfb_.emplace(SpawnOptions{.argv = {"Xvfb", "-displayfd", std::to_string(write_end.get()),
-                                        "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
+    std::vector<std::string> argv = {"Xvfb",      "-displayfd", std::to_string(write_end.get()),
+                                     "-screen",   "0",          screen,
+                                     "-nolisten", "tcp",        "-noreset"};
+    if (options_.dpi > 0) argv.insert(argv.end(), {"-dpi", std::to_string(options_.dpi)});
+    xvfb_.emplace(SpawnOptions{.argv = argv,
                                .stdout_fd = log.get(),
                                .stderr_fd = log.get(),
                                .inherit_fds = {write_end.get()},

@@ -14,6 +14,7 @@ struct XServerOptions {
     int width = 1920;
     int height = 1080;
     bool window_manager = false;  // openbox, ready once the constructor returns
+    int dpi = 0;                  // the screen's resolution; 0: Xvfb's own (about 100)
 };
 
 // A private Xvfb on a display number that Xvfb picks itself, optionally with openbox. The

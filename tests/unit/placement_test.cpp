@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "platform/work_area_fit.hpp"
+#include "window/display_scale.hpp"
 #include "window/vertical_placement.hpp"
 
 namespace {
@@ -21,6 +22,7 @@ struct PlacementCase {
     Move move;
     long long bottom;  // the bottom edge that the out-of-screen test reads
     long long new_top;
+    double scale = 1;  // the display's factor: the margin and the offset grow with it
 };
 
 void PrintTo(const PlacementCase& c, std::ostream* out) {
@@ -31,8 +33,8 @@ class VerticalPlacement : public testing::TestWithParam<PlacementCase> {};
 
 TEST_P(VerticalPlacement, ChoosesTheMoveAndTheNewTop) {
     const PlacementCase& c = GetParam();
-    const vertical_placement::Plan plan =
-        vertical_placement::plan(c.y, c.shown_height, c.screen_height, c.configured_height);
+    const vertical_placement::Plan plan = vertical_placement::plan(
+        c.y, c.shown_height, c.screen_height, c.configured_height, c.scale);
     EXPECT_EQ(plan.move, c.move);
     EXPECT_EQ(plan.bottom, c.bottom);
     EXPECT_EQ(plan.new_top, c.new_top);
@@ -78,7 +80,17 @@ INSTANTIATE_TEST_SUITE_P(
                       1000, 0},
         PlacementCase{"configured_height_leaves_room", 1080, 100, 900, 1000, Move::out_of_screen,
                       1000, 50},
-        PlacementCase{"shown_height_centres", 1080, 400, 500, 700, Move::lower_half, 900, 290}),
+        PlacementCase{"shown_height_centres", 1080, 400, 500, 700, Move::lower_half, 900, 290},
+        // At 144 DPI the margin is 150 pixels and the offset 75, of a 1620 pixel screen.
+        PlacementCase{"scaled_margin_exactly_met", 1620, 0, 1470, 1470, Move::none, 1470, 0, 1.5},
+        PlacementCase{"scaled_margin_one_pixel_in", 1620, 1, 1470, 1470, Move::out_of_screen, 1471,
+                      75, 1.5},
+        PlacementCase{"scaled_offset", 1620, 300, 1275, 1275, Move::out_of_screen, 1575, 75, 1.5},
+        PlacementCase{"scaled_screen_exactly_height_plus_offset", 1620, 100, 1545, 1545,
+                      Move::out_of_screen, 1645, 0, 1.5},
+        // 1.25 times 50 is 62.5, rounded to 63.
+        PlacementCase{"quarter_scale_rounds_the_offset", 1350, 300, 1062, 1062, Move::out_of_screen,
+                      1362, 63, 1.25}),
     [](const testing::TestParamInfo<PlacementCase>& info) { return std::string(info.param.name); });
 
 struct FitCase {
@@ -147,5 +159,36 @@ INSTANTIATE_TEST_SUITE_P(
                 Anchor::centre,
                 {-1280, 62, 0, 562}}),
     [](const testing::TestParamInfo<FitCase>& info) { return std::string(info.param.name); });
+
+struct ScaleCase {
+    double dpi;
+    double scale;
+};
+
+class DisplayScale : public testing::TestWithParam<ScaleCase> {};
+
+TEST_P(DisplayScale, FollowsTheResolutionInQuarters) {
+    EXPECT_EQ(display_scale::from_dpi(GetParam().dpi), GetParam().scale);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Resolutions, DisplayScale,
+    testing::Values(
+        // Windows' settings: 100, 125, 150, 175, 200 and 300 %.
+        ScaleCase{96, 1}, ScaleCase{120, 1.25}, ScaleCase{144, 1.5}, ScaleCase{168, 1.75},
+        ScaleCase{192, 2}, ScaleCase{288, 3},
+        // X screens as Tk measures them: Xvfb's default, and -dpi 144 and 120.
+        ScaleCase{99.934, 1}, ScaleCase{143.858, 1.5}, ScaleCase{120.118, 1.25},
+        // An eighth of a step either side of 96 is still 1.
+        ScaleCase{107.99, 1}, ScaleCase{108, 1.25}, ScaleCase{84, 1},
+        // A screen that claims a low resolution, or none, keeps the sizes as given.
+        ScaleCase{72, 1}, ScaleCase{0, 1}));
+
+TEST(DisplayScale, RoundsScaledAmountsToWholePixels) {
+    EXPECT_EQ(display_scale::scaled(50, 1.25), 63);
+    EXPECT_EQ(display_scale::scaled(100, 1.5), 150);
+    EXPECT_EQ(display_scale::scaled(-5, 1.5), -8);
+    EXPECT_EQ(display_scale::scaled(7, 1), 7);
+}
 
 }  // namespace
