@@ -37,6 +37,7 @@ bool is_timeout(const Json& value) {
 }
 
 void press_reboot(App& app, const Json&, const Json& options) {
+    if (!app.inputs_valid()) return;
     const Json* timeout = find_key(options, "timeout");
     app.reboot_now_action(timeout ? *timeout : Json(0));
 }
@@ -60,6 +61,7 @@ void press_open_url(App&, const Json&, const Json& options) {
 }
 
 void press_answer_to_server(App& app, const Json& element, const Json&) {
+    if (!app.inputs_valid()) return;
     const std::string name =
         read_string(element, "name", Default::where_absent).value_or(DEFAULT_ANSWER_NAME);
     const Json* value = find_key(element, "value");

@@ -75,6 +75,8 @@ class Word {
 
 using Words = std::vector<Word>;
 using Callback = std::function<void()>;
+// A command that takes the words it is called with and gives a result, such as a validation.
+using Function = std::function<std::string(const std::vector<std::string>& args)>;
 
 // What ends the run when the connection to the display is lost (the X server went away: the
 // user logged off). It gets the reason and must end the process: the toolkit can't go on, and
@@ -106,6 +108,9 @@ class Interp {
     // Registers `callback` as a new Tcl command and returns its name. Exceptions from the
     // callback are logged and never reach Tcl.
     std::string command(Callback callback);
+    // The same for a command that takes arguments and gives a result. An exception gives the
+    // empty result, logged.
+    std::string function(Function function);
 
     // A fresh widget path under `parent` (".", ".w3", ...).
     std::string child_path(std::string_view parent);

@@ -189,8 +189,8 @@ bool App::configure_option(const std::string& widget, std::string_view option, t
     }
 }
 
-// The inputs' texts join the record at every write, under their names.
+// The inputs' values join the record at every write, under their names.
 void App::write_answer_file() {
-    for (const auto& [name, text] : text_vars.entries()) answer_dict.store(name, Json(text->get()));
+    for (const auto& [name, value] : text_vars.entries()) answer_dict.store(name, value->answer());
     write_answer_record(answer_dict);
 }
