@@ -25,10 +25,9 @@ std::optional<std::size_t> chosen_index(const std::string& text, std::size_t cou
 void App::build_checkbox(const std::string& panel, const Json& element, const Json&, int index,
                          bool horizontal) {
     configure_field_styles();
-    auto state = std::make_shared<InputValue>(*interp, read_checkbox_value(element) ? "1" : "0",
-                                              [](const std::string& text) {
-                                                  return Json(text == "1");
-                                              });
+    auto state =
+        std::make_shared<InputValue>(*interp, read_checkbox_value(element) ? "1" : "0",
+                                     [](const std::string& text) { return Json(text == "1"); });
     text_vars.store(read_input_name(element), state);
     const std::string box = interp->child_path(panel);
     tcl({"ttk::checkbutton", box, "-text", read_shown_text(element, "text").value_or(""),
@@ -74,8 +73,7 @@ void App::build_choice(const std::string& panel, const Json& element, const Json
         }
     } else {
         widget = interp->child_path(field.parent);
-        tcl({"ttk::combobox", widget, "-state", "readonly", "-values",
-             tk::Obj::text_list(shown)});
+        tcl({"ttk::combobox", widget, "-state", "readonly", "-values", tk::Obj::text_list(shown)});
         if (selected) tcl({widget, "current", static_cast<long long>(*selected)});
         tcl({"bind", widget, "<<ComboboxSelected>>", interp->command([this, widget, choice] {
                  const long long current = interp->integer({widget, "current"});
@@ -86,10 +84,9 @@ void App::build_choice(const std::string& panel, const Json& element, const Json
     close_field(field, widget, index, horizontal);
     if (required) {
         const std::size_t count = answers.size();
-        add_input_check(
-            {name, focus,
-             [choice, count] { return chosen_index(choice->get(), count).has_value(); },
-             field.message},
-            *choice);
+        add_input_check({name, focus,
+                         [choice, count] { return chosen_index(choice->get(), count).has_value(); },
+                         field.message},
+                        *choice);
     }
 }

@@ -23,8 +23,8 @@ constexpr const char* ENTRY_FONT = "TkTextFont";
 
 }  // namespace
 
-void App::build_input(const std::string& panel, const Json& element, const Json& options,
-                      int index, bool horizontal) {
+void App::build_input(const std::string& panel, const Json& element, const Json& options, int index,
+                      bool horizontal) {
     const InputRules rules = read_input_rules(options);
     const std::optional<std::string> placeholder = read_shown_text(options, "placeholder");
     const bool secret = read_secret(options);
@@ -87,13 +87,17 @@ void App::build_textarea(const std::string& panel, const Json& element, const Js
     const std::string area = interp->child_path(panel);
     const std::string border = interp->text({"ttk::style", "lookup", "TEntry", "-bordercolor"});
     const std::string field = interp->text({"ttk::style", "lookup", "TEntry", "-fieldbackground"});
-    const std::string focus = interp->text({"ttk::style", "lookup", "TEntry", "-lightcolor",
-                                            "focus"});
-    tcl({"text", area, "-height", lines, "-width", 20, "-wrap", "word", "-undo", 1, "-font",
-         ENTRY_FONT, "-relief", "flat", "-borderwidth", 0, "-padx", 4, "-pady", 2,
-         "-highlightthickness", 1, "-highlightbackground", border.empty() ? "#9e9a91" : border,
-         "-highlightcolor", focus.empty() ? "#4a6984" : focus, "-background",
-         field.empty() ? "white" : field, "-foreground", "black"});
+    const std::string text_colour = interp->text({"ttk::style", "lookup", "TEntry", "-foreground"});
+    const std::string focus =
+        interp->text({"ttk::style", "lookup", "TEntry", "-lightcolor", "focus"});
+    tcl({"text", area, "-height", lines, "-width", 20, "-wrap", "word", "-undo", 1});
+    // Drawn as the theme draws an entry: its font, field colour and border.
+    tcl({area, "configure", "-font", ENTRY_FONT, "-relief", "flat", "-borderwidth", 0, "-padx", 4,
+         "-pady", 2, "-background", field.empty() ? "white" : field, "-foreground",
+         text_colour.empty() ? "black" : text_colour});
+    tcl({area, "configure", "-highlightthickness", 1, "-highlightbackground",
+         border.empty() ? "#9e9a91" : border, "-highlightcolor",
+         focus.empty() ? "#4a6984" : focus});
     tcl({area, "insert", "1.0", initial});
     tcl({area, "edit", "reset"});
     tcl({area, "edit", "modified", 0});

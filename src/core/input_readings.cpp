@@ -1,9 +1,18 @@
+// The matcher's limit of automaton states, taken by every use of std::wregex: this is the only
+// file that includes <regex> for wide characters.
+#define _GLIBCXX_REGEX_STATE_LIMIT 1000
+
 #include "core/input_readings.hpp"
 
 #include <exception>
+#include <regex>
 
 #include "core/keys.hpp"
 #include "core/log.hpp"
+
+struct CompiledPattern {
+    std::wregex regex;
+};
 
 namespace {
 
@@ -42,24 +51,25 @@ std::wstring to_wide(std::string_view utf8) {
     return wide;
 }
 
-std::optional<std::wregex> read_pattern(const Json& options) {
+std::shared_ptr<const CompiledPattern> read_pattern(const Json& options) {
     std::optional<std::string> pattern = read_string(options, "pattern", Default::where_unset);
-    if (!pattern) return std::nullopt;
+    if (!pattern) return nullptr;
     const std::string expected = "a regular expression of up to " +
                                  std::to_string(LONGEST_PATTERN) +
                                  " characters without back-references";
     if (count_characters(*pattern) > LONGEST_PATTERN) {
         log_invalid("pattern", Json(*pattern), expected);
-        return std::nullopt;
+        return nullptr;
     }
     try {
         // The polynomial matcher of libstdc++ walks the text in a loop: the default one recurses
         // once per character, and a long text overflows the stack. It takes no back-references.
-        return std::wregex(to_wide(*pattern),
-                           std::regex_constants::ECMAScript | std::regex_constants::__polynomial);
+        return std::make_shared<const CompiledPattern>(CompiledPattern{
+            std::wregex(to_wide(*pattern),
+                        std::regex_constants::ECMAScript | std::regex_constants::__polynomial)});
     } catch (const std::exception& error) {
         log_invalid("pattern", Json(*pattern), expected, {error.what()});
-        return std::nullopt;
+        return nullptr;
     }
 }
 
@@ -94,10 +104,12 @@ std::size_t count_characters(std::string_view utf8) {
 
 bool is_valid_text(const InputRules& rules, std::string_view utf8) {
     if (utf8.empty()) return !rules.required;
-    if (rules.max_length && count_characters(utf8) > std::size_t(*rules.max_length)) return false;
+    const std::size_t characters = count_characters(utf8);
+    if (rules.max_length && characters > std::size_t(*rules.max_length)) return false;
     if (!rules.pattern) return true;
+    if (characters > LONGEST_MATCHED_TEXT) return false;
     try {
-        return std::regex_match(to_wide(utf8), *rules.pattern);
+        return std::regex_match(to_wide(utf8), rules.pattern->regex);
     } catch (const std::exception&) {
         // The matcher gave up (std::regex_error of its complexity limit): no match shown.
         return false;

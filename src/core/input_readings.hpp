@@ -3,8 +3,8 @@
 // a value it can't take, and the description checker reads through the same functions.
 #pragma once
 
+#include <memory>
 #include <optional>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,17 +15,21 @@
 // set, else nothing.
 std::optional<std::string> read_shown_text(const Json& object, std::string_view key);
 
-// The longest `pattern` taken. Compiling a pattern costs stack in proportion to its nesting,
-// and matching costs time in proportion to its length: this bound keeps both small.
+// The longest `pattern` taken: compiling a pattern costs stack in proportion to its nesting.
+// The matcher also takes no pattern of more than 1000 automaton states (a repetition count
+// multiplies what it repeats), since matching costs stack in proportion to them.
 inline constexpr std::size_t LONGEST_PATTERN = 500;
+// A longer text matches no pattern: matching costs time in proportion to the text's length
+// times the pattern's states, and the dialog must answer at once.
+inline constexpr std::size_t LONGEST_MATCHED_TEXT = 10000;
 // The largest `max_length`.
 inline constexpr long long LARGEST_MAX_LENGTH = 1000000;
 
 // What an input's text must be for an answering press to go ahead.
 struct InputRules {
     bool required = false;
-    std::optional<std::wregex> pattern;  // the whole text must match
-    std::optional<long long> max_length;  // in characters
+    std::shared_ptr<const struct CompiledPattern> pattern;  // the whole text must match
+    std::optional<long long> max_length;                    // in characters
 
     bool checks_anything() const { return required || pattern || max_length; }
 };

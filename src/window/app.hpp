@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/answer_record.hpp"
 #include "content/input_value.hpp"
+#include "core/answer_record.hpp"
 #include "core/json.hpp"
 #include "tk/tk.hpp"
 
@@ -110,17 +110,17 @@ class App {
                      bool horizontal);
     void build_checkbox(const std::string& panel, const Json& element, const Json& options,
                         int index, bool horizontal);
-    void build_choice(const std::string& panel, const Json& element, const Json& options,
-                      int index, bool horizontal);
+    void build_choice(const std::string& panel, const Json& element, const Json& options, int index,
+                      bool horizontal);
     void build_textarea(const std::string& panel, const Json& element, const Json& options,
                         int index, bool horizontal);
 
     // Where an input-like element's widget goes: on the panel, or, when the element has a
     // message to show under it, in a frame of its own with the message's label below.
     struct Field {
-        std::string parent;                    // the widget's parent
-        std::optional<std::string> holder;     // the frame, placed instead of the widget
-        std::optional<std::string> message;    // the message's label, hidden at first
+        std::string parent;                  // the widget's parent
+        std::optional<std::string> holder;   // the frame, placed instead of the widget
+        std::optional<std::string> message;  // the message's label, hidden at first
     };
     Field open_field(const std::string& panel, const Json& options);
     // Places the field's widget by the grid rules of inputs.

@@ -50,6 +50,13 @@ const std::vector<Row> ROWS = {
     {"deep_rows", deep_rows(101)},
     {"input_values",
      R"({"elements": [{"type": "input", "value": [1]}, {"type": "input", "name": {"a": 1}}]})"},
+    {"checked_inputs", R"({"elements": [
+        {"type": "input", "options": {"required": 1, "pattern": "(a)\\1", "max_length": 0.5,
+                                      "message": 2, "placeholder": [], "secret": "yes"}},
+        {"type": "checkbox", "value": "on"},
+        {"type": "choice", "values": ["a", 1], "value": "b", "options": {"style": "list"}},
+        {"type": "choice", "values": "a"},
+        {"type": "textarea", "value": true, "options": {"lines": 0.5}}]})"},
 };
 
 class CheckerAgrees : public support::Desktop<testing::TestWithParam<Row>> {};

@@ -23,7 +23,9 @@ struct Built {
         return captured_log([&] { dialog.text({widgets.back(), "invoke"}); });
     }
     bool answered() const { return dialog.app->answer_dict.find("b") != nullptr; }
-    Json answer(const Json& name) const { return dialog.app->text_vars.find(name)->get()->answer(); }
+    Json answer(const Json& name) const {
+        return dialog.app->text_vars.find(name)->get()->answer();
+    }
     std::string last_focus() { return dialog.text({"focus", "-lastfor", "."}); }
 };
 
@@ -60,7 +62,8 @@ TEST_P(InputRule, DecidesWhetherThePressAnswers) {
         input["options"].erase("value");
     }
     Built built = build_with_button(Json::array({std::move(input)}));
-    if (c.text.is_string()) built.dialog.app->text_vars.find("n")->get()->set(c.text.get<std::string>());
+    if (c.text.is_string())
+        built.dialog.app->text_vars.find("n")->get()->set(c.text.get<std::string>());
     const std::vector<std::string> log = built.press();
     EXPECT_EQ(built.answered(), c.answered);
     EXPECT_EQ(contains(log, "INFO:root:answer refused: the input n is not valid"), !c.answered);
@@ -80,21 +83,30 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"pattern_part_only", {{"pattern", "[0-9]{3}"}}, "1234", false},
         RuleCase{"pattern_too_short", {{"pattern", "[0-9]{3}"}}, "12", false},
         RuleCase{"pattern_required_empty", {{"pattern", ".*"}, {"required", true}}, "", false},
-        RuleCase{"pattern_counts_characters", {{"pattern", "\xC3\xA9.\\d"}}, "\xC3\xA9\xE2\x82\xAC" "7",
+        RuleCase{"pattern_counts_characters",
+                 {{"pattern", "\xC3\xA9.\\d"}},
+                 "\xC3\xA9\xE2\x82\xAC"
+                 "7",
                  true},
         RuleCase{"pattern_case_matters", {{"pattern", "[a-z]+"}}, "ABC", false},
         RuleCase{"pattern_alternatives", {{"pattern", "yes|no"}}, "no", true},
         RuleCase{"pattern_broken_is_none", {{"pattern", "([0-9]"}}, "x", true},
         RuleCase{"pattern_back_reference_is_none", {{"pattern", "(a)\\1"}}, "b", true},
         RuleCase{"pattern_first_text", {{"pattern", "[0-9]+"}, {"value", "abc"}}, nullptr, false},
-        RuleCase{"max_length_reached", {{"max_length", 3}}, "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E",
+        RuleCase{"max_length_reached",
+                 {{"max_length", 3}},
+                 "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E",
                  true},
-        RuleCase{"max_length_first_text_beyond", {{"max_length", 3}, {"value", "abcd"}}, nullptr,
-                 false},
-        RuleCase{"max_length_wrong_type_is_none", {{"max_length", "3"}, {"value", "abcd"}},
-                 nullptr, true},
+        RuleCase{
+            "max_length_first_text_beyond", {{"max_length", 3}, {"value", "abcd"}}, nullptr, false},
+        RuleCase{"max_length_wrong_type_is_none",
+                 {{"max_length", "3"}, {"value", "abcd"}},
+                 nullptr,
+                 true},
         RuleCase{"secret_required_empty", {{"secret", true}, {"required", true}}, "", false},
-        RuleCase{"placeholder_is_no_text", {{"placeholder", "name"}, {"required", true}}, nullptr,
+        RuleCase{"placeholder_is_no_text",
+                 {{"placeholder", "name"}, {"required", true}},
+                 nullptr,
                  false}),
     [](const testing::TestParamInfo<RuleCase>& info) { return info.param.name; });
 
@@ -121,9 +133,10 @@ TEST_P(ExtensionValue, LogsWhatItCantTake) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ExtensionValue,
     testing::Values(
-        ReadCase{"pattern_broken",
-                 {{"type", "input"}, {"options", {{"pattern", "(["}}}},
-                 {R"(ERROR:root:Invalid pattern "([": expected a regular expression of up to 500 characters without back-references)"}},
+        ReadCase{
+            "pattern_broken",
+            {{"type", "input"}, {"options", {{"pattern", "(["}}}},
+            {R"(ERROR:root:Invalid pattern "([": expected a regular expression of up to 500 characters without back-references)"}},
         ReadCase{"pattern_too_long",
                  {{"type", "input"}, {"options", {{"pattern", std::string(501, 'a')}}}},
                  {"ERROR:root:Invalid pattern \"" + std::string(199, 'a') +
@@ -182,7 +195,8 @@ TEST(CheckedInput, ARefusedPressShowsTheMessagesAndFocusesTheFirstInvalidInput) 
     EXPECT_TRUE(message_shown(who_holder));
     const std::string code_entry = built.dialog.grid_children(code_holder)[0];
     EXPECT_EQ(built.last_focus(), code_entry);
-    EXPECT_EQ(built.dialog.cget(built.dialog.grid_children(code_holder)[1], "-text"), "Digits only");
+    EXPECT_EQ(built.dialog.cget(built.dialog.grid_children(code_holder)[1], "-text"),
+              "Digits only");
     EXPECT_EQ(built.dialog.cget(built.dialog.grid_children(code_holder)[1], "-style"),
               "Invalid.Small.TLabel");
     // Each message follows its own input's text from then on.
@@ -228,7 +242,8 @@ TEST(CheckedInput, ThePlaceholderShowsOnlyOverAnEmptyUnfocusedEntry) {
     const std::string entry = built.widgets[0];
     const std::vector<std::string> placed = [&] {
         std::vector<std::string> out;
-        for (const tk::Obj& w : d.app->interp->list_of(d.app->interp->call({"place", "slaves", entry}))) {
+        for (const tk::Obj& w :
+             d.app->interp->list_of(d.app->interp->call({"place", "slaves", entry}))) {
             out.push_back(d.app->interp->text_of(w));
         }
         return out;
@@ -274,8 +289,8 @@ TEST(CheckedInput, MaxLengthRefusesTypingBeyondItInCharacters) {
 }
 
 TEST(CheckedInput, ASecretInputShowsBulletsAndAnswersItsText) {
-    Built built = build_with_button(
-        Json::parse(R"([{"type": "input", "name": "pin", "value": "1234", "options": {"secret": true}}])"));
+    Built built = build_with_button(Json::parse(
+        R"([{"type": "input", "name": "pin", "value": "1234", "options": {"secret": true}}])"));
     EXPECT_EQ(built.dialog.cget(built.widgets[0], "-show"), "\xE2\x80\xA2");
     built.press();
     built.dialog.app->write_answer_file();

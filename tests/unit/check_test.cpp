@@ -199,6 +199,12 @@ TEST(CheckSchema, KnowsTheCheckersKeys) {
         {"image", &defs["image"]},        {"horizontal", &defs["separator"]},
         {"vertical", &defs["separator"]}, {"horizontal_layout", &defs["row"]},
         {"input", &defs["input"]},
+        {"input options", &defs["inputOptions"]},
+        {"checkbox", &defs["checkbox"]},
+        {"choice", &defs["choice"]},
+        {"choice options", &defs["choiceOptions"]},
+        {"textarea", &defs["textarea"]},
+        {"textarea options", &defs["textareaOptions"]},
     };
     ASSERT_EQ(known_keys().size(), schema_places.size());
     for (const KnownKeys& known : known_keys()) {
