@@ -37,7 +37,6 @@ bool is_timeout(const Json& value) {
 }
 
 void press_reboot(App& app, const Json&, const Json& options) {
-    if (!app.inputs_valid()) return;
     const Json* timeout = find_key(options, "timeout");
     app.reboot_now_action(timeout ? *timeout : Json(0));
 }
@@ -61,7 +60,6 @@ void press_open_url(App&, const Json&, const Json& options) {
 }
 
 void press_answer_to_server(App& app, const Json& element, const Json&) {
-    if (!app.inputs_valid()) return;
     const std::string name =
         read_string(element, "name", Default::where_absent).value_or(DEFAULT_ANSWER_NAME);
     const Json* value = find_key(element, "value");
@@ -95,6 +93,11 @@ Press action_for(const Json& element) {
         if (known.word == action->get_ref<const std::string&>()) return known.press;
     }
     return press_default;
+}
+
+bool answers(const Json& element) {
+    const Press press = action_for(element);
+    return press == press_answer_to_server || press == press_reboot;
 }
 
 void App::help_connection_test() {

@@ -21,6 +21,16 @@ constexpr const char* PLACEHOLDER_COLOUR = "#8c8c8c";
 // The font that ttk entries show; text areas and dropdowns take it too.
 constexpr const char* ENTRY_FONT = "TkTextFont";
 
+// Whether a call of a text widget's command ("{path} {subcommand} ...") may change its text.
+bool changes_text(std::string_view call) {
+    const std::size_t start = call.find(' ');
+    if (start == std::string_view::npos) return false;
+    const std::string_view rest = call.substr(start + 1);
+    const std::string_view subcommand = rest.substr(0, rest.find(' '));
+    return subcommand == "insert" || subcommand == "delete" || subcommand == "replace" ||
+           subcommand == "edit";
+}
+
 }  // namespace
 
 void App::build_input(const std::string& panel, const Json& element, const Json& options, int index,
@@ -100,12 +110,15 @@ void App::build_textarea(const std::string& panel, const Json& element, const Js
          focus.empty() ? "#4a6984" : focus});
     tcl({area, "insert", "1.0", initial});
     tcl({area, "edit", "reset"});
-    tcl({area, "edit", "modified", 0});
-    // The live text follows every change, for an answer written once the widget is gone.
-    tcl({"bind", area, "<<Modified>>", interp->command([this, area, text] {
-             if (interp->integer({area, "edit", "modified"}) == 0) return;
-             text->set(interp->text({area, "get", "1.0", "end-1c"}));
-             tcl({area, "edit", "modified", 0});
+    // The live text follows every change at once, for an answer written once the widget is
+    // gone: a trace on the widget's command, which every edit goes through (an event such as
+    // <<Modified>> would wait in the queue behind a close that may already be there).
+    tcl({"trace", "add", "execution", area, "leave",
+         interp->function([this, area, text](const std::vector<std::string>& args) {
+             if (!args.empty() && changes_text(args[0])) {
+                 text->set(interp->text({area, "get", "1.0", "end-1c"}));
+             }
+             return std::string();
          })});
     // Tab moves the focus on, as it does from an entry, instead of typing a tab.
     struct FocusKey {

@@ -43,7 +43,7 @@ class App {
 
     // Whether every checked input holds a value that may be answered. When one doesn't, the
     // inputs' messages show, the focus moves to the first such input and the result is false:
-    // the actions that answer call it first; closing the dialog never does.
+    // a button whose action answers calls it before acting; closing the dialog never does.
     bool inputs_valid();
 
     void help_connection_test();

@@ -355,6 +355,7 @@ TEST(Choice, ARequiredChoiceRefusesThePressUntilChosen) {
     }
 }
 
+// The live text follows each edit at once, with no event to wait for.
 TEST(Textarea, AnswersItsLinesWithoutTheTrailingNewline) {
     Built built = build_with_button(Json::parse(R"([
         {"type": "textarea", "name": "t", "value": "one\ntwo", "options": {"lines": 3}}])"));
@@ -363,10 +364,8 @@ TEST(Textarea, AnswersItsLinesWithoutTheTrailingNewline) {
     EXPECT_EQ(d.cget(area, "-height"), "3");
     EXPECT_EQ(built.answer("t"), Json("one\ntwo"));
     d.text({area, "insert", "end", "\nthree \xF0\x9F\x98\x80\n"});
-    d.text({"update"});
     EXPECT_EQ(built.answer("t"), Json("one\ntwo\nthree \xF0\x9F\x98\x80\n"));
     d.text({area, "delete", "1.0", "2.0"});
-    d.text({"update"});
     EXPECT_EQ(built.answer("t"), Json("two\nthree \xF0\x9F\x98\x80\n"));
 }
 
