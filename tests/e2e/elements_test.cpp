@@ -71,31 +71,9 @@ class Elements : public support::Desktop<> {
 
   private:
     std::map<Rgb, int> count_pixels(const std::map<Rgb, int>& colours) {
-        const std::filesystem::path shot = shots_ / "screen.ppm";
-        std::map<Rgb, int> counted;
-        for (const auto& [colour, count] : colours) counted[colour] = 0;
-        if (!support::save_screenshot(shot, server_->display())) return counted;
-        // A binary PPM: "P6", width, height, the largest value, one white-space byte, then
-        // the pixels, each sample in one byte, or two (high byte first) above 255.
-        std::istringstream ppm(support::read_file(shot));
-        std::string magic;
-        int width = 0, height = 0, maximum = 0;
-        ppm >> magic >> width >> height >> maximum;
-        ppm.get();
-        if (magic != "P6" || (maximum != 255 && maximum != 65535)) {
-            ADD_FAILURE() << "unexpected screenshot format " << magic << " " << maximum;
-            return counted;
-        }
-        const int sample_bytes = maximum == 255 ? 1 : 2;
-        std::string samples(3 * sample_bytes, '\0');
-        for (int i = 0; i < width * height; ++i) {
-            ppm.read(samples.data(), 3 * sample_bytes);
-            Rgb pixel{};
-            for (int k = 0; k < 3; ++k)
-                pixel[k] = static_cast<unsigned char>(samples[k * sample_bytes]);
-            if (auto found = counted.find(pixel); found != counted.end()) ++found->second;
-        }
-        return counted;
+        std::vector<Rgb> wanted;
+        for (const auto& [colour, count] : colours) wanted.push_back(colour);
+        return support::count_screen_pixels(wanted, shots_ / "screen.ppm", server_->display());
     }
 };
 

@@ -3,6 +3,8 @@
 // while an input fails its checks, and the answer file read byte for byte.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "support/desktop.hpp"
 #include "support/files.hpp"
 #include "support/program.hpp"
+#include "support/wait.hpp"
 #include "support/x_server.hpp"
 #include "support/x_tools.hpp"
 
@@ -19,6 +22,7 @@ using support::Program;
 using support::TempDir;
 
 constexpr const char* TITLE = "Checked";
+constexpr std::array<unsigned char, 3> MESSAGE_RED = {0xb3, 0x26, 0x1e};
 
 class CheckedInputs : public support::Desktop<> {
   protected:
@@ -56,7 +60,14 @@ class CheckedInputs : public support::Desktop<> {
                   nlohmann::ordered_json::parse(answer));
     }
 
+    // The pixels on the screen in the messages' colour.
+    int message_pixels() {
+        return support::count_screen_pixels({MESSAGE_RED}, shots_ / "screen.ppm",
+                                            server_->display())[MESSAGE_RED];
+    }
+
     TempDir dir_;
+    TempDir shots_;
     std::string window_;
 };
 
@@ -76,6 +87,7 @@ TEST_F(CheckedInputs, AFormFilledByKeyboard) {
         {"type": "checkbox", "name": "charger", "text": "Charger"},
         {"type": "button", "text": "Send", "action": "answer_to_server", "name": "form",
          "value": "sent"}])");
+    EXPECT_EQ(message_pixels(), 0);
     // Tab order: employee, pin, the three radio buttons, the dropdown, the text area, the
     // checkbox, the button.
     act({{"key", "Tab"},
@@ -83,6 +95,9 @@ TEST_F(CheckedInputs, AFormFilledByKeyboard) {
          {"key", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "space"}});
     ASSERT_TRUE(
         program.wait_for_log_line("INFO:root:answer refused: the input employee is not valid"));
+    // The message shows in its red letters.
+    EXPECT_TRUE(support::wait_until([&] { return message_pixels() > 0; }, std::chrono::seconds(5),
+                                    std::chrono::milliseconds(100)));
     // The focus is back on the employee number; typing beyond six characters is refused.
     act({{"key", "BackSpace", "BackSpace"},
          {"type", "345678"},
@@ -124,15 +139,24 @@ TEST_F(CheckedInputs, ChoicesPickedWithThePointer) {
     expect_answer(program, R"({"submit": "click", "pick": "second", "agree": false})");
 }
 
-// A dropdown opened with a click on it, its entry picked with another.
+// A dropdown opened with a click on it, its first entry picked with another. Fonts differ
+// between systems: the dropdown's height comes from the content's, which the log gives.
 TEST_F(CheckedInputs, ADropdownPickedWithThePointer) {
     Program program = start(R"([
-        {"type": "choice", "name": "pick", "values": ["first", "second", "third"]},
-        {"type": "button", "text": "Send", "action": "answer_to_server"}])");
-    act({click_at(150, 22)});
-    act({click_at(150, 70)});
-    act({{"key", "Tab", "space"}});
-    expect_answer(program, R"({"submit": "click", "pick": "second"})");
+        {"type": "choice", "name": "pick", "values": ["first", "second"], "value": "second"}])");
+    // "topframe: {height}, {width}": the dropdown and its 10 pixels above and below.
+    int height = 0;
+    for (const std::string& line : program.log_lines()) {
+        if (line.starts_with("INFO:root:topframe: ")) height = std::stoi(line.substr(20));
+    }
+    const int dropdown_height = height - 20;
+    ASSERT_GT(dropdown_height, 10);
+    act({click_at(150, 10 + dropdown_height / 2)});
+    program.wait_until_idle();
+    // The list opens below the dropdown; its first line is at least 12 pixels high.
+    act({click_at(150, 10 + dropdown_height + 6)});
+    EXPECT_EQ(support::close_window(program, TITLE, server_->display()), 0);
+    EXPECT_EQ(dir_.read("answer.json"), R"({"pick": "first"})");
 }
 
 // Closing the window is never held back by an input that fails its checks.

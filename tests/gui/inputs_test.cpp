@@ -217,7 +217,7 @@ TEST(CheckedInput, CloseAndOtherActionsAreNeverBlocked) {
         Built built{build_dialog({{"elements", std::move(elements)}}), {}};
         built.widgets = built.dialog.grid_children(built.dialog.app->data_panel);
         const std::vector<std::string> log = built.press();
-        EXPECT_FALSE(contains(log, "INFO:root:answer refused: the input null is not valid"));
+        EXPECT_TRUE(support::lines_starting(log, "INFO:root:answer refused").empty());
         EXPECT_EQ(contains(log, "INFO:root:calling quit"), std::string(action) == "close");
     }
 }

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "support/files.hpp"
 #include "support/process.hpp"
 #include "support/wait.hpp"
 
@@ -106,6 +107,35 @@ std::optional<Geometry> window_geometry(const std::string& window, const std::st
 bool save_screenshot(const std::filesystem::path& path, const std::string& display) {
     return run_tool({"import", "-window", "root", path.string()}, display, std::chrono::seconds(30))
         .ok();
+}
+
+std::map<std::array<unsigned char, 3>, int> count_screen_pixels(
+    const std::vector<std::array<unsigned char, 3>>& colours, const std::filesystem::path& shot,
+    const std::string& display) {
+    std::map<std::array<unsigned char, 3>, int> counted;
+    for (const auto& colour : colours) counted[colour] = 0;
+    if (!save_screenshot(shot, display)) return counted;
+    // A binary PPM: "P6", width, height, the largest value, one white-space byte, then
+    // the pixels, each sample in one byte, or two (high byte first) above 255.
+    std::istringstream ppm(read_file(shot));
+    std::string magic;
+    int width = 0, height = 0, maximum = 0;
+    ppm >> magic >> width >> height >> maximum;
+    ppm.get();
+    if (magic != "P6" || (maximum != 255 && maximum != 65535)) {
+        ADD_FAILURE() << "unexpected screenshot format " << magic << " " << maximum;
+        return counted;
+    }
+    const int sample_bytes = maximum == 255 ? 1 : 2;
+    std::string samples(3 * sample_bytes, '\0');
+    for (int i = 0; i < width * height; ++i) {
+        ppm.read(samples.data(), 3 * sample_bytes);
+        std::array<unsigned char, 3> pixel{};
+        for (int k = 0; k < 3; ++k)
+            pixel[k] = static_cast<unsigned char>(samples[k * sample_bytes]);
+        if (auto found = counted.find(pixel); found != counted.end()) ++found->second;
+    }
+    return counted;
 }
 
 }  // namespace support
