@@ -120,17 +120,18 @@ void App::build_textarea(const std::string& panel, const Json& element, const Js
              }
              return std::string();
          })});
-    // Tab moves the focus on, as it does from an entry, instead of typing a tab.
+    // Tab and Shift-Tab (Tk's traversal events) move the focus on and back, as they do from an
+    // entry, instead of typing a tab.
     struct FocusKey {
         const char* key;
         const char* step;
     };
     for (const FocusKey& focus_key :
-         {FocusKey{"<Tab>", "tk_focusNext"}, FocusKey{"<Shift-Tab>", "tk_focusPrev"}}) {
+         {FocusKey{"<<NextWindow>>", "tk_focusNext"}, FocusKey{"<<PrevWindow>>", "tk_focusPrev"}}) {
         const std::string step = focus_key.step;
         const std::string move = interp->command([this, area, step] {
             std::string next = interp->text({step, area});
-            if (!next.empty()) tcl({"focus", next});
+            if (!next.empty()) tcl({"tk::TabToWindow", next});
         });
         tcl({"bind", area, focus_key.key, move + "\nbreak"});
     }

@@ -165,7 +165,12 @@ TEST_F(CheckedInputs, TheWindowManagersCloseIsNotHeldBack) {
         {"type": "input", "name": "n", "options": {"required": true, "placeholder": "hint"}},
         {"type": "choice", "name": "c", "values": ["a"], "options": {"required": true}},
         {"type": "textarea", "name": "t"}])");
-    act({{"key", "Tab", "Tab", "Tab"}, {"type", "typed"}, {"key", "Return"}, {"type", "last"}});
+    // The focus ends on the input with the placeholder, which the close takes away.
+    act({{"key", "Tab", "Tab", "Tab"},
+         {"type", "typed"},
+         {"key", "Return"},
+         {"type", "last"},
+         {"key", "shift+Tab", "shift+Tab"}});
     EXPECT_EQ(support::close_window(program, TITLE, server_->display()), 0);
     EXPECT_EQ(dir_.read("answer.json"), R"({"n": "", "c": null, "t": "typed\nlast"})");
     for (const std::string& line : program.log_lines()) {
