@@ -11,6 +11,7 @@
 #include "check/colour_names.hpp"
 #include "core/description.hpp"
 #include "core/fonts.hpp"
+#include "core/input_readings.hpp"
 #include "core/keys.hpp"
 #include "core/languages.hpp"
 #include "core/log.hpp"
@@ -29,7 +30,9 @@ constexpr std::string_view WINDOW_OPTION_KEYS[] = {
 constexpr std::string_view POSITIONS[] = {"bottom_right", "center"};
 
 constexpr std::string_view KINDS[] = {
-    "text", "button", "image", "horizontal", "vertical", "horizontal_layout", "input"};
+    "text", "button", "image", "horizontal", "vertical", "horizontal_layout", "input",
+    // Inputs beyond the single-line text:
+    "checkbox", "choice", "textarea"};
 constexpr std::string_view TEXT_KEYS[] = {"type", "options", "text"};
 constexpr std::string_view TEXT_OPTION_KEYS[] = {
     "style",    "padding",   "foreground", "background", "font",
@@ -51,6 +54,14 @@ constexpr std::string_view IMAGE_KEYS[] = {"type", "options", "url", "file"};
 constexpr std::string_view SEPARATOR_KEYS[] = {"type", "options"};
 constexpr std::string_view ROW_KEYS[] = {"type", "options", "elements"};
 constexpr std::string_view INPUT_KEYS[] = {"type", "options", "name", "value"};
+// Checked inputs, checkboxes, choices and text areas.
+constexpr std::string_view INPUT_OPTION_KEYS[] = {"required",    "pattern", "message",
+                                                  "placeholder", "secret",  "max_length"};
+constexpr std::string_view CHECKBOX_KEYS[] = {"type", "options", "name", "text", "value"};
+constexpr std::string_view CHOICE_KEYS[] = {"type", "options", "name", "values", "value"};
+constexpr std::string_view CHOICE_OPTION_KEYS[] = {"style", "required", "message"};
+constexpr std::string_view TEXTAREA_KEYS[] = {"type", "options", "name", "value"};
+constexpr std::string_view TEXTAREA_OPTION_KEYS[] = {"lines"};
 
 // Two lists of keys as one.
 template <std::size_t A, std::size_t B>
@@ -301,7 +312,9 @@ class Walker {
             record(pointer, element);
             check_elements(elements, pointer + "/elements", depth + 1);
         } else if (kind == "input") {
-            check_input(element, pointer);
+            check_input(element, options, pointer);
+        } else if (kind == "checkbox" || kind == "choice" || kind == "textarea") {
+            check_input_kind(kind, element, options, pointer);
         } else {
             add(type ? pointer + "/type" : pointer, "error", unknown_type_message(element),
                 type && type->is_string() ? nearest(type->get_ref<const std::string&>(), KINDS)
@@ -435,11 +448,51 @@ class Walker {
         }
     }
 
-    void check_input(const Json& element, const std::string& pointer) {
+    void check_input(const Json& element, const Json& options, const std::string& pointer) {
         check_keys(element, pointer, INPUT_KEYS);
         read_input_text(element);
         Json name = read_input_name(element);
         record(pointer, element);
+        check_answer_name(element, name, pointer);
+        const std::string at_options = pointer + "/options";
+        check_keys(options, at_options, INPUT_OPTION_KEYS);
+        read_input_rules(options);
+        read_shown_text(options, "message");
+        read_shown_text(options, "placeholder");
+        read_secret(options);
+        record(at_options, options);
+    }
+
+    void check_input_kind(std::string_view kind, const Json& element, const Json& options,
+                          const std::string& pointer) {
+        const std::string at_options = pointer + "/options";
+        Json name = read_input_name(element);
+        if (kind == "checkbox") {
+            check_keys(element, pointer, CHECKBOX_KEYS);
+            read_shown_text(element, "text");
+            read_checkbox_value(element);
+        } else if (kind == "choice") {
+            check_keys(element, pointer, CHOICE_KEYS);
+            check_keys(options, at_options, CHOICE_OPTION_KEYS);
+            read_choice_selection(element, read_choice_values(element));
+            record(pointer, element);
+            read_choice_style(options);
+            read_required(options);
+            read_shown_text(options, "message");
+            record(at_options, options);
+        } else {
+            check_keys(element, pointer, TEXTAREA_KEYS);
+            check_keys(options, at_options, TEXTAREA_OPTION_KEYS);
+            read_input_text(element);
+            record(pointer, element);
+            read_textarea_lines(options);
+            record(at_options, options);
+        }
+        record(pointer, element);
+        check_answer_name(element, name, pointer);
+    }
+
+    void check_answer_name(const Json& element, const Json& name, const std::string& pointer) {
         // A name is a scalar, and its JSON text tells it apart from every other.
         if (!input_names_.insert(to_answer_text(name)).second) {
             add(find_key(element, "name") ? pointer + "/name" : pointer, "warning",
@@ -464,6 +517,12 @@ constexpr KnownKeys KNOWN_KEYS[] = {
     {"countdown", COUNTDOWN_KEYS},
     {"countdown then", COUNTDOWN_THEN_KEYS},
     {"countdown then options", COUNTDOWN_THEN_OPTION_KEYS},
+    {"input options", INPUT_OPTION_KEYS},
+    {"checkbox", CHECKBOX_KEYS},
+    {"choice", CHOICE_KEYS},
+    {"choice options", CHOICE_OPTION_KEYS},
+    {"textarea", TEXTAREA_KEYS},
+    {"textarea options", TEXTAREA_OPTION_KEYS},
 };
 
 }  // namespace

@@ -90,6 +90,11 @@ Press action_for(const Json& element) {
     return press_default;
 }
 
+bool answers(const Json& element) {
+    const Press press = action_for(element);
+    return press == press_answer_to_server || press == press_reboot;
+}
+
 void App::help_connection_test() {
     logger::info(std::string("open browser ") + HELP_URL);
     open_page(HELP_URL);

@@ -11,3 +11,7 @@ using Press = void (*)(App& app, const Json& element, const Json& options);
 // The action that the element's `action` names, matched exactly; the default action for any
 // other value and where `action` is absent.
 Press action_for(const Json& element);
+
+// Whether the element's action sends an answer ("answer_to_server", "reboot"): a button with
+// such an action checks the inputs before it acts.
+bool answers(const Json& element);

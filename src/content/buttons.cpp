@@ -26,8 +26,11 @@ void App::build_button(const std::string& panel, const Json& element, const Json
     const Press press = action_for(element);
     const Json* own_element = &element;
     const Json* own_options = &options;
-    const std::string command = interp->command(
-        [this, press, own_element, own_options] { press(*this, *own_element, *own_options); });
+    const bool checks = answers(element);
+    const std::string command = interp->command([this, press, checks, own_element, own_options] {
+        if (checks && !inputs_valid()) return;
+        press(*this, *own_element, *own_options);
+    });
 
     const std::string button = interp->child_path(panel);
     tcl({"ttk::button", button, "-text",

@@ -11,7 +11,8 @@ const App::KindBuilder App::BUILDERS[] = {
     {"text", &App::build_text},         {"button", &App::build_button},
     {"image", &App::build_image},       {"horizontal", &App::build_horizontal},
     {"vertical", &App::build_vertical}, {"horizontal_layout", &App::build_horizontal_layout},
-    {"input", &App::build_input},
+    {"input", &App::build_input},       {"checkbox", &App::build_checkbox},
+    {"choice", &App::build_choice},     {"textarea", &App::build_textarea},
 };
 
 void App::init_data_panel() {

@@ -68,15 +68,15 @@ std::optional<std::string> read_shown_text(const Json& object, std::string_view 
 }
 
 std::optional<ChoiceValue> read_choice_value(const Json& value) {
-    if (value.is_string()) return ChoiceValue{value.get<std::string>(), value.get<std::string>()};
+    if (value.is_string()) return ChoiceValue{value, value.get<std::string>()};
     const Json* answer = find_key(value, "answer");
     if (answer == nullptr || !answer->is_string()) {
         log_invalid("values", value, "a string or an object with a string answer");
         return std::nullopt;
     }
-    ChoiceValue choice{answer->get<std::string>(), {}};
-    choice.text = read_shown_text(value, "text", Default::where_absent).value_or(choice.answer);
-    return choice;
+    const std::string& fixed = answer->get_ref<const std::string&>();
+    return ChoiceValue{*answer,
+                       read_shown_text(value, "text", Default::where_absent).value_or(fixed)};
 }
 
 long long read_window_size(const Json& description, std::string_view key, long long fallback) {

@@ -21,8 +21,8 @@ std::optional<std::string> read_shown_text(const Json& object, std::string_view 
 
 // One of a choice's `values`: what the answer gets when it is chosen, and what the user sees.
 struct ChoiceValue {
-    std::string answer;
-    std::string text;
+    Json answer;
+    std::string shown;
 };
 // A string is both answer and text. An object {"answer": "later", "text": {"en": "Later",
 // "de": "Später"}} has a fixed string answer and a shown text (read_shown_text; the answer

@@ -153,6 +153,7 @@ Obj Obj::list(const std::vector<Obj>& items) {
 
 struct Interp::Command {
     WordsCallback callback;
+    Function function;
 };
 
 namespace {
@@ -169,6 +170,26 @@ int run_command(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const ob
         logger::error("Action failed", {"unknown exception"});
     }
     Tcl_ResetResult(interp);
+    return TCL_OK;
+}
+
+int run_function(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    auto* function = static_cast<Function*>(data);
+    std::string result;
+    try {
+        std::vector<std::string> args;
+        for (int i = 1; i < objc; ++i) {
+            int length = 0;
+            const char* bytes = Tcl_GetStringFromObj(objv[i], &length);
+            args.push_back(from_tcl_utf8(std::string_view(bytes, std::size_t(length))));
+        }
+        result = (*function)(args);
+    } catch (const std::exception& error) {
+        logger::error("Action failed", {error.what()});
+    } catch (...) {
+        logger::error("Action failed", {"unknown exception"});
+    }
+    Tcl_SetObjResult(interp, Obj::text(result).get());
     return TCL_OK;
 }
 
@@ -346,9 +367,17 @@ std::string Interp::command(Callback callback) {
 }
 
 std::string Interp::command_with_words(WordsCallback callback) {
-    auto command = std::make_unique<Command>(Command{std::move(callback)});
+    auto command = std::make_unique<Command>(Command{std::move(callback), {}});
     std::string name = "::user_context_cmd" + std::to_string(commands_.size());
     Tcl_CreateObjCommand(interp_, name.c_str(), run_command, &command->callback, nullptr);
+    commands_.push_back(std::move(command));
+    return name;
+}
+
+std::string Interp::function(Function function) {
+    auto command = std::make_unique<Command>(Command{{}, std::move(function)});
+    std::string name = "::user_context_cmd" + std::to_string(commands_.size());
+    Tcl_CreateObjCommand(interp_, name.c_str(), run_function, &command->function, nullptr);
     commands_.push_back(std::move(command));
     return name;
 }

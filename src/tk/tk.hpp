@@ -77,6 +77,8 @@ using Words = std::vector<Word>;
 using Callback = std::function<void()>;
 // A callback given the words that its command was called with, after the command's name.
 using WordsCallback = std::function<void(const std::vector<std::string>& words)>;
+// A command that takes the words it is called with and gives a result, such as a validation.
+using Function = std::function<std::string(const std::vector<std::string>& args)>;
 
 // What ends the run when the connection to the display is lost (the X server went away: the
 // user logged off). It gets the reason and must end the process: the toolkit can't go on, and
@@ -111,6 +113,9 @@ class Interp {
     // The same for a callback that takes the command's words, such as the fields of an event
     // that a binding substitutes ("%D").
     std::string command_with_words(WordsCallback callback);
+    // The same for a command that takes arguments and gives a result. An exception gives the
+    // empty result, logged.
+    std::string function(Function function);
 
     // A fresh widget path under `parent` (".", ".w3", ...).
     std::string child_path(std::string_view parent);

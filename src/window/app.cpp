@@ -213,10 +213,10 @@ bool App::configure_option(const std::string& widget, std::string_view option, t
     }
 }
 
-// The inputs' texts join the record at every write, under their names; the ending, when the
+// The inputs' values join the record at every write, under their names; the ending, when the
 // description asks for it, after them.
 void App::write_answer_file() {
-    for (const auto& [name, text] : text_vars.entries()) answer_dict.store(name, Json(text->get()));
+    for (const auto& [name, value] : text_vars.entries()) answer_dict.store(name, value->answer());
     if (answer_ending_key_ && ending_) answer_dict.store(Json(*answer_ending_key_), Json(*ending_));
     write_answer_record(answer_dict);
 }

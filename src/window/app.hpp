@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "content/input_value.hpp"
 #include "core/answer_record.hpp"
 #include "core/json.hpp"
 #include "core/readings.hpp"
@@ -51,6 +52,10 @@ class App {
     // With the keyboard option (window/keyboard.cpp), `run` binds Return, Escape, the wheel
     // and Page Up/Down, and puts the focus on the first input, once the content is built.
     void bind_keyboard();
+    // Whether every checked input holds a value that may be answered. When one doesn't, the
+    // inputs' messages show, the focus moves to the first such input and the result is false:
+    // a button whose action answers calls it before acting; closing the dialog never does.
+    bool inputs_valid();
 
     void help_connection_test();
     void reboot_now_action(const Json& timeout);
@@ -62,7 +67,7 @@ class App {
 
     // The answer record and the input values exist before the window and outlive its widgets.
     AnswerRecord answer_dict;
-    OrderedRecord<std::shared_ptr<tk::TextVar>> text_vars;
+    OrderedRecord<std::shared_ptr<InputValue>> text_vars;
 
     Json data;
     std::vector<std::string> row_images;  // names of the Tk images that image elements show
@@ -127,6 +132,35 @@ class App {
                                  int index, bool horizontal);
     void build_input(const std::string& panel, const Json& element, const Json& options, int index,
                      bool horizontal);
+    void build_checkbox(const std::string& panel, const Json& element, const Json& options,
+                        int index, bool horizontal);
+    void build_choice(const std::string& panel, const Json& element, const Json& options, int index,
+                      bool horizontal);
+    void build_textarea(const std::string& panel, const Json& element, const Json& options,
+                        int index, bool horizontal);
+
+    // Where an input-like element's widget goes: on the panel, or, when the element has a
+    // message to show under it, in a frame of its own with the message's label below.
+    struct Field {
+        std::string parent;                  // the widget's parent
+        std::optional<std::string> holder;   // the frame, placed instead of the widget
+        std::optional<std::string> message;  // the message's label, hidden at first
+    };
+    Field open_field(const std::string& panel, const Json& options);
+    // Places the field's widget by the grid rules of inputs.
+    void close_field(const Field& field, const std::string& widget, int index, bool horizontal);
+    // What an answering press checks of one element, and what it shows when the check fails.
+    struct InputCheck {
+        Json name;
+        std::string focus;  // the widget that takes the focus
+        std::function<bool()> valid;
+        std::optional<std::string> message;
+    };
+    // Registers a check; its message follows the value's changes once messages show.
+    void add_input_check(InputCheck check, const InputValue& value);
+    void update_messages();
+    // The styles of checkboxes, radio buttons and messages, made when the first is built.
+    void configure_field_styles();
 
     // A label in "Small.TLabel" that stands where an element can't be shown.
     void add_failure_label(const std::string& panel, std::string_view text, Kind kind, int index,
@@ -151,6 +185,9 @@ class App {
     void set_window_icon();
     void apply_window_attributes(const Json& options);
 
+    std::vector<InputCheck> input_checks_;
+    bool messages_shown_ = false;  // since the first refused press
+    bool field_styles_configured_ = false;
     bool quit_requested_ = false;
     int row_depth_ = 0;  // row frames around the list being built
 

@@ -73,6 +73,13 @@ const std::vector<Row> ROWS = {
      R"({"answer_ending": 5, "countdown": {"seconds": "300", "text": 7, "then": "close"},
          "options": {"keyboard": "yes"}, "elements": [{"type": "button", "default": 1}]})"},
     {"countdown_then_options", R"({"countdown": {"seconds": 5, "then": {"options": 1}}})"},
+    {"checked_inputs", R"({"elements": [
+        {"type": "input", "options": {"required": 1, "pattern": "(a)\\1", "max_length": 0.5,
+                                      "message": 2, "placeholder": [], "secret": "yes"}},
+        {"type": "checkbox", "value": "on"},
+        {"type": "choice", "values": ["a", 1], "value": "b", "options": {"style": "list"}},
+        {"type": "choice", "values": "a"},
+        {"type": "textarea", "value": true, "options": {"lines": 0.5}}]})"},
 };
 
 class CheckerAgrees : public support::Desktop<testing::TestWithParam<Row>> {};

@@ -72,19 +72,9 @@ class Elements : public support::Desktop<> {
 
   private:
     std::map<Rgb, int> count_pixels(const std::map<Rgb, int>& colours) {
-        const std::filesystem::path shot = shots_ / "screen.ppm";
-        std::map<Rgb, int> counted;
-        for (const auto& [colour, count] : colours) counted[colour] = 0;
-        if (!support::save_screenshot(shot, server_->display())) return counted;
-        const std::optional<support::Picture> picture = support::read_ppm(support::read_file(shot));
-        if (!picture) {
-            ADD_FAILURE() << "unexpected screenshot format";
-            return counted;
-        }
-        for (const Rgb& pixel : picture->pixels) {
-            if (auto found = counted.find(pixel); found != counted.end()) ++found->second;
-        }
-        return counted;
+        std::vector<Rgb> wanted;
+        for (const auto& [colour, count] : colours) wanted.push_back(colour);
+        return support::count_screen_pixels(wanted, shots_ / "screen.ppm", server_->display());
     }
 };
 

@@ -91,6 +91,19 @@ INSTANTIATE_TEST_SUITE_P(
         PlacementCase{"vertical", {{"type", "vertical"}}, "TSeparator", "ew", false},
         PlacementCase{"row", {{"type", "horizontal_layout"}}, "TFrame", "ew", false},
         PlacementCase{"input", {{"type", "input"}}, "TEntry", "ew", false},
+        PlacementCase{"input_with_message",
+                      {{"type", "input"}, {"options", {{"message", "m"}}}},
+                      "TFrame",
+                      "ew",
+                      false},
+        PlacementCase{"checkbox", {{"type", "checkbox"}}, "TCheckbutton", "ew", false},
+        PlacementCase{"dropdown", {{"type", "choice"}}, "TCombobox", "ew", false},
+        PlacementCase{"radio",
+                      {{"type", "choice"}, {"options", {{"style", "radio"}}}},
+                      "TFrame",
+                      "ew",
+                      false},
+        PlacementCase{"textarea", {{"type", "textarea"}}, "Text", "ew", false},
         PlacementCase{"unknown", {{"type", "Input"}}, "TLabel", "w", false}),
     [](const testing::TestParamInfo<PlacementCase>& info) { return info.param.name; });
 
@@ -605,7 +618,7 @@ TEST_P(InputValue, InitialText) {
     auto [dialog, children] = build_list(Json::array({std::move(element)}));
     ASSERT_EQ(children.size(), 1u);
     EXPECT_EQ(dialog.text({children[0], "get"}), c.text);
-    const std::shared_ptr<tk::TextVar>* text = dialog.app->text_vars.find("n");
+    const auto* text = dialog.app->text_vars.find("n");
     ASSERT_NE(text, nullptr);
     EXPECT_EQ((*text)->get(), c.text);
     EXPECT_EQ(errors(dialog),

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "support/files.hpp"
+#include "support/pictures.hpp"
 #include "support/process.hpp"
 #include "support/wait.hpp"
 
@@ -120,6 +122,23 @@ std::optional<Geometry> window_geometry(const std::string& window, const std::st
 bool save_screenshot(const std::filesystem::path& path, const std::string& display) {
     return run_tool({"import", "-window", "root", path.string()}, display, std::chrono::seconds(30))
         .ok();
+}
+
+std::map<std::array<unsigned char, 3>, int> count_screen_pixels(
+    const std::vector<std::array<unsigned char, 3>>& colours, const std::filesystem::path& shot,
+    const std::string& display) {
+    std::map<std::array<unsigned char, 3>, int> counted;
+    for (const auto& colour : colours) counted[colour] = 0;
+    if (!save_screenshot(shot, display)) return counted;
+    const std::optional<Picture> picture = read_ppm(read_file(shot));
+    if (!picture) {
+        ADD_FAILURE() << "unexpected screenshot format";
+        return counted;
+    }
+    for (const auto& pixel : picture->pixels) {
+        if (auto found = counted.find(pixel); found != counted.end()) ++found->second;
+    }
+    return counted;
 }
 
 }  // namespace support

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,5 +48,11 @@ std::optional<Geometry> window_geometry(const std::string& window, const std::st
 
 // Saves the whole screen as an image (the format from the file name), for looking at a failure.
 bool save_screenshot(const std::filesystem::path& path, const std::string& display = {});
+
+// The pixels of each of `colours` on the whole screen, from a screenshot saved at `shot` (a
+// ".ppm" path); all zero when none could be taken.
+std::map<std::array<unsigned char, 3>, int> count_screen_pixels(
+    const std::vector<std::array<unsigned char, 3>>& colours, const std::filesystem::path& shot,
+    const std::string& display = {});
 
 }  // namespace support

@@ -240,6 +240,12 @@ TEST(CheckSchema, KnowsTheCheckersKeys) {
         {"countdown", &defs["countdown"]},
         {"countdown then", &defs["countdownThen"]},
         {"countdown then options", &defs["countdownThenOptions"]},
+        {"input options", &defs["inputOptions"]},
+        {"checkbox", &defs["checkbox"]},
+        {"choice", &defs["choice"]},
+        {"choice options", &defs["choiceOptions"]},
+        {"textarea", &defs["textarea"]},
+        {"textarea options", &defs["textareaOptions"]},
     };
     ASSERT_EQ(known_keys().size(), schema_places.size());
     for (const KnownKeys& known : known_keys()) {

@@ -195,8 +195,8 @@ TEST(ReadChoiceValue, KeepsTheAnswerWhateverTheLanguage) {
         std::optional<ChoiceValue> read = read_choice_value(Json::parse(c.value));
         ASSERT_EQ(read.has_value(), c.read.has_value());
         if (read) {
-            EXPECT_EQ(read->answer, c.read->first);
-            EXPECT_EQ(read->text, c.read->second);
+            EXPECT_EQ(read->answer, Json(c.read->first));
+            EXPECT_EQ(read->shown, c.read->second);
         }
         EXPECT_EQ(capture.take(), c.errors);
     }

@@ -1,0 +1,159 @@
+// The matcher's limit of automaton states, taken by every use of std::wregex: this is the only
+// file that includes <regex> for wide characters.
+#define _GLIBCXX_REGEX_STATE_LIMIT 1000
+
+#include "core/input_readings.hpp"
+
+#include <exception>
+#include <regex>
+
+#include "core/keys.hpp"
+#include "core/log.hpp"
+
+struct CompiledPattern {
+    std::wregex regex;
+};
+
+namespace {
+
+// true or false where set; a set value of another type is logged and gives false.
+bool read_switch(const Json& object, std::string_view key) {
+    const Json* value = value_of(object, key, Default::where_unset);
+    if (value == nullptr) return false;
+    if (value->is_boolean()) return value->get<bool>();
+    log_invalid(key, *value, "true or false");
+    return false;
+}
+
+// The code points of a UTF-8 text (which the JSON reader and the toolkit binding both hand
+// over valid) as wide characters: UTF-32 where wchar_t has 32 bits, UTF-16 where it has 16.
+std::wstring to_wide(std::string_view utf8) {
+    std::wstring wide;
+    wide.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        const unsigned char lead = static_cast<unsigned char>(utf8[i]);
+        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t code = length == 1 ? lead : lead & (0x3F >> (length - 1));
+        for (int k = 1; k < length && i + k < utf8.size(); ++k) {
+            code = (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        }
+        i += length;
+        if constexpr (sizeof(wchar_t) == 2) {
+            if (code >= 0x10000) {
+                code -= 0x10000;
+                wide.push_back(static_cast<wchar_t>(0xD800 + (code >> 10)));
+                wide.push_back(static_cast<wchar_t>(0xDC00 + (code & 0x3FF)));
+                continue;
+            }
+        }
+        wide.push_back(static_cast<wchar_t>(code));
+    }
+    return wide;
+}
+
+std::shared_ptr<const CompiledPattern> read_pattern(const Json& options) {
+    std::optional<std::string> pattern = read_string(options, "pattern", Default::where_unset);
+    if (!pattern) return nullptr;
+    const std::string expected = "a regular expression of up to " +
+                                 std::to_string(LONGEST_PATTERN) +
+                                 " characters without back-references";
+    if (count_characters(*pattern) > LONGEST_PATTERN) {
+        log_invalid("pattern", Json(*pattern), expected);
+        return nullptr;
+    }
+    try {
+        // The polynomial matcher of libstdc++ walks the text in a loop: the default one recurses
+        // once per character, and a long text overflows the stack. It takes no back-references.
+        return std::make_shared<const CompiledPattern>(CompiledPattern{
+            std::wregex(to_wide(*pattern),
+                        std::regex_constants::ECMAScript | std::regex_constants::__polynomial)});
+    } catch (const std::exception& error) {
+        log_invalid("pattern", Json(*pattern), expected, {error.what()});
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> read_shown_text(const Json& object, std::string_view key) {
+    return read_string(object, key, Default::where_unset);
+}
+
+bool read_required(const Json& options) {
+    return read_switch(options, "required");
+}
+
+InputRules read_input_rules(const Json& options) {
+    InputRules rules;
+    rules.required = read_required(options);
+    rules.pattern = read_pattern(options);
+    rules.max_length =
+        read_whole_number(options, "max_length", Default::where_unset, 1, LARGEST_MAX_LENGTH);
+    return rules;
+}
+
+bool read_secret(const Json& options) {
+    return read_switch(options, "secret");
+}
+
+std::size_t count_characters(std::string_view utf8) {
+    std::size_t count = 0;
+    for (char c : utf8) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return count;
+}
+
+bool is_valid_text(const InputRules& rules, std::string_view utf8) {
+    if (utf8.empty()) return !rules.required;
+    const std::size_t characters = count_characters(utf8);
+    if (rules.max_length && characters > std::size_t(*rules.max_length)) return false;
+    if (!rules.pattern) return true;
+    if (characters > LONGEST_MATCHED_TEXT) return false;
+    try {
+        return std::regex_match(to_wide(utf8), rules.pattern->regex);
+    } catch (const std::exception&) {
+        // The matcher gave up (std::regex_error of its complexity limit): no match shown.
+        return false;
+    }
+}
+
+bool read_checkbox_value(const Json& element) {
+    return read_switch(element, "value");
+}
+
+std::vector<ChoiceValue> read_choice_values(const Json& element) {
+    std::vector<ChoiceValue> values;
+    for (const Json& item : read_array(element, "values", Default::where_absent)) {
+        if (std::optional<ChoiceValue> value = read_choice_value(item)) {
+            values.push_back(std::move(*value));
+        }
+    }
+    return values;
+}
+
+std::optional<std::size_t> read_choice_selection(const Json& element,
+                                                 const std::vector<ChoiceValue>& values) {
+    const Json* value = value_of(element, "value", Default::where_unset);
+    if (value == nullptr) return std::nullopt;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (values[i].answer == *value) return i;
+    }
+    log_invalid("value", *value, "one of the choice's values");
+    return std::nullopt;
+}
+
+ChoiceStyle read_choice_style(const Json& options) {
+    const Json* style = value_of(options, "style", Default::where_unset);
+    if (style == nullptr) return ChoiceStyle::dropdown;
+    if (style->is_string() && style->get_ref<const std::string&>() == "radio") {
+        return ChoiceStyle::radio;
+    }
+    if (!style->is_string() || style->get_ref<const std::string&>() != "dropdown") {
+        logger::error("Unknown style " + display_text(style));
+    }
+    return ChoiceStyle::dropdown;
+}
+
+long long read_textarea_lines(const Json& options) {
+    return read_whole_number(options, "lines", Default::where_unset, 1, LARGEST_TEXTAREA_LINES)
+        .value_or(DEFAULT_TEXTAREA_LINES);
+}
