@@ -29,10 +29,10 @@ constexpr std::string_view WINDOW_OPTION_KEYS[] = {
     "window_topmost", "position",   "no_window_decorator"};
 constexpr std::string_view POSITIONS[] = {"bottom_right", "center"};
 
-constexpr std::string_view KINDS[] = {
-    "text", "button", "image", "horizontal", "vertical", "horizontal_layout", "input",
-    // Inputs beyond the single-line text:
-    "checkbox", "choice", "textarea"};
+constexpr std::string_view KINDS[] = {"text", "button", "image", "horizontal", "vertical",
+                                      "horizontal_layout", "input",
+                                      // Inputs beyond the single-line text:
+                                      "checkbox", "choice", "textarea"};
 constexpr std::string_view TEXT_KEYS[] = {"type", "options", "text"};
 constexpr std::string_view TEXT_OPTION_KEYS[] = {
     "style",    "padding",   "foreground", "background", "font",
@@ -508,11 +508,16 @@ class Walker {
 };
 
 constexpr KnownKeys KNOWN_KEYS[] = {
-    {"description", ALL_TOP_KEYS}, {"options", ALL_WINDOW_OPTION_KEYS},
-    {"text", TEXT_KEYS},          {"text options", TEXT_OPTION_KEYS},
-    {"button", ALL_BUTTON_KEYS},  {"button options", BUTTON_OPTION_KEYS},
-    {"image", IMAGE_KEYS},        {"horizontal", SEPARATOR_KEYS},
-    {"vertical", SEPARATOR_KEYS}, {"horizontal_layout", ROW_KEYS},
+    {"description", ALL_TOP_KEYS},
+    {"options", ALL_WINDOW_OPTION_KEYS},
+    {"text", TEXT_KEYS},
+    {"text options", TEXT_OPTION_KEYS},
+    {"button", ALL_BUTTON_KEYS},
+    {"button options", BUTTON_OPTION_KEYS},
+    {"image", IMAGE_KEYS},
+    {"horizontal", SEPARATOR_KEYS},
+    {"vertical", SEPARATOR_KEYS},
+    {"horizontal_layout", ROW_KEYS},
     {"input", INPUT_KEYS},
     {"countdown", COUNTDOWN_KEYS},
     {"countdown then", COUNTDOWN_THEN_KEYS},

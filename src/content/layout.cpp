@@ -2,9 +2,9 @@
 #include <string>
 
 #include "content/grid.hpp"
-#include "core/readings.hpp"
 #include "core/keys.hpp"
 #include "core/log.hpp"
+#include "core/readings.hpp"
 #include "window/app.hpp"
 
 namespace {

@@ -315,8 +315,8 @@ TEST_P(CountdownPress, DoesWhatTheButtonDoes) {
     EXPECT_EQ(by_countdown.reboot, by_button.reboot);
     // A reboot starts the tool, unless its delay is refused: a bad delay never restarts.
     const std::string keys = c.then;
-    const bool reboots = keys.find("reboot") != std::string::npos &&
-                         keys.find("soon") == std::string::npos;
+    const bool reboots =
+        keys.find("reboot") != std::string::npos && keys.find("soon") == std::string::npos;
     EXPECT_EQ(by_countdown.reboot.empty(), !reboots);
 }
 

@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <regex>
 #include <functional>
+#include <regex>
 
 #include "core/json.hpp"
 #include "gui/gui_fixture.hpp"

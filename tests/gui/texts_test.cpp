@@ -167,7 +167,8 @@ TEST_P(TextFont, ShowsTheResolvedFont) {
     if (font.empty())
         font = dialog.text({"ttk::style", "lookup", dialog.cget(label, "-style"), "-font"});
     EXPECT_EQ(dialog.resolved_font(font), c.font);
-    EXPECT_EQ(support::errors_besides_icon(dialog.log), c.error ? std::vector<std::string>{c.error} : std::vector<std::string>{});
+    EXPECT_EQ(support::errors_besides_icon(dialog.log),
+              c.error ? std::vector<std::string>{c.error} : std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(

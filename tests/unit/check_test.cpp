@@ -231,11 +231,16 @@ TEST(CheckSchema, KnowsTheCheckersKeys) {
         return keys;
     };
     const std::map<std::string, const Json*> schema_places = {
-        {"description", &schema},         {"options", &defs["windowOptions"]},
-        {"text", &defs["text"]},          {"text options", &defs["textOptions"]},
-        {"button", &defs["button"]},      {"button options", &defs["buttonOptions"]},
-        {"image", &defs["image"]},        {"horizontal", &defs["separator"]},
-        {"vertical", &defs["separator"]}, {"horizontal_layout", &defs["row"]},
+        {"description", &schema},
+        {"options", &defs["windowOptions"]},
+        {"text", &defs["text"]},
+        {"text options", &defs["textOptions"]},
+        {"button", &defs["button"]},
+        {"button options", &defs["buttonOptions"]},
+        {"image", &defs["image"]},
+        {"horizontal", &defs["separator"]},
+        {"vertical", &defs["separator"]},
+        {"horizontal_layout", &defs["row"]},
         {"input", &defs["input"]},
         {"countdown", &defs["countdown"]},
         {"countdown then", &defs["countdownThen"]},

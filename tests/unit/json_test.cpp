@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "support/conformance.hpp"
 #include "core/answer_record.hpp"
 #include "core/keys.hpp"
+#include "support/conformance.hpp"
 #include "support/files.hpp"
 
 namespace {

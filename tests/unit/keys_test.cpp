@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/fonts.hpp"
 #include "content/grid.hpp"
+#include "core/fonts.hpp"
 #include "tk/tk.hpp"
 
 namespace {
