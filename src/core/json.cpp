@@ -76,25 +76,6 @@ bool is_low_surrogate(int unit) {
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
-// UTF-8 of any code point up to U+10FFFF, surrogates included (generalized UTF-8).
-void append_code_point(std::string& out, std::uint32_t point) {
-    if (point < 0x80) {
-        out += static_cast<char>(point);
-    } else if (point < 0x800) {
-        out += static_cast<char>(0xC0 | (point >> 6));
-        out += static_cast<char>(0x80 | (point & 0x3F));
-    } else if (point < 0x10000) {
-        out += static_cast<char>(0xE0 | (point >> 12));
-        out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (point & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (point >> 18));
-        out += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (point & 0x3F));
-    }
-}
-
 char unescaped(char kind) {
     switch (kind) {
         case 'b':
@@ -142,14 +123,14 @@ std::size_t scan_string(std::string_view text, std::size_t open, std::vector<std
             const int next = hex_unit(text, at + 8);
             if (is_low_surrogate(next)) {
                 if (value) {
-                    append_code_point(*value, 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
+                    append_utf8(*value, 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
                 }
                 at += 12;
                 continue;
             }
         }
         if (is_high_surrogate(unit) || is_low_surrogate(unit)) lone.push_back(at);
-        if (value) append_code_point(*value, static_cast<std::uint32_t>(unit));
+        if (value) append_utf8(*value, static_cast<std::uint32_t>(unit));
         at += 6;
     }
     return at < text.size() ? at + 1 : at;

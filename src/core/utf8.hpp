@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 struct Utf8Char {
@@ -17,3 +18,6 @@ struct Utf8Char {
 // for U+D800, as a lone "\ud800" escape is held) is read as that surrogate; without, it is no
 // character, as in strict UTF-8.
 Utf8Char read_utf8(std::string_view text, std::size_t at, bool surrogates);
+
+// Appends the UTF-8 of any code point up to U+10FFFF, surrogates included (generalized UTF-8).
+void append_utf8(std::string& out, std::uint32_t point);

@@ -9,24 +9,9 @@
 #include <string>
 
 #include "core/log.hpp"
+#include "support/small_stack.hpp"
 
 namespace {
-
-// Runs `step` on a thread with the stack that a Windows program's main thread gets.
-void on_small_stack(const std::function<void()>& step) {
-    pthread_attr_t attributes;
-    ASSERT_EQ(pthread_attr_init(&attributes), 0);
-    ASSERT_EQ(pthread_attr_setstacksize(&attributes, 1 << 20), 0);
-    pthread_t thread;
-    auto run = [](void* argument) -> void* {
-        (*static_cast<const std::function<void()>*>(argument))();
-        return nullptr;
-    };
-    ASSERT_EQ(pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&step)),
-              0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attributes);
-}
 
 InputRules rules_with_pattern(const std::string& pattern) {
     return read_input_rules(Json{{"pattern", pattern}});
@@ -57,7 +42,7 @@ TEST(InputPattern, LongTextsCostNoStack) {
         const InputRules rules = rules_with_pattern(c.pattern);
         ASSERT_TRUE(rules.pattern);
         bool valid = !c.valid;
-        on_small_stack([&] { valid = is_valid_text(rules, c.text); });
+        support::on_windows_stack([&] { valid = is_valid_text(rules, c.text); });
         EXPECT_EQ(valid, c.valid);
     }
 }
@@ -77,7 +62,7 @@ TEST(InputPattern, TheLongestPatternCompilesOnASmallStack) {
     const std::string nested = std::string(depth, '(') + "a" + std::string(depth, ')');
     ASSERT_LE(nested.size(), LONGEST_PATTERN);
     InputRules rules;
-    on_small_stack([&] { rules = rules_with_pattern(nested); });
+    support::on_windows_stack([&] { rules = rules_with_pattern(nested); });
     ASSERT_TRUE(rules.pattern);
     EXPECT_TRUE(is_valid_text(rules, "a"));
     logger::Capture capture;

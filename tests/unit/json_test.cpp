@@ -16,6 +16,7 @@
 #include "core/keys.hpp"
 #include "support/conformance.hpp"
 #include "support/files.hpp"
+#include "support/small_stack.hpp"
 
 namespace {
 
@@ -362,23 +363,6 @@ TEST(ParseJson, KeepsTheDigitsOfBigIntegers) {
     EXPECT_FALSE(is_big_integer(Json::binary({'1', '2'})));
 }
 
-// Runs `step` on a thread with the stack that Windows gives a main thread (1 MiB), where a
-// recursion over a deep value ends the process.
-void on_windows_stack(const std::function<void()>& step) {
-    pthread_attr_t attributes;
-    ASSERT_EQ(pthread_attr_init(&attributes), 0);
-    ASSERT_EQ(pthread_attr_setstacksize(&attributes, std::size_t{1} << 20), 0);
-    pthread_t thread;
-    auto run = [](void* argument) -> void* {
-        (*static_cast<const std::function<void()>*>(argument))();
-        return nullptr;
-    };
-    ASSERT_EQ(pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&step)),
-              0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attributes);
-}
-
 // A depth that a recursive parse, copy, comparison, write, message or destruction would pay
 // for in stack frames: every way a description value travels, on a small stack.
 TEST(DeepValues, CostNoStack) {
@@ -386,7 +370,7 @@ TEST(DeepValues, CostNoStack) {
     const std::string arrays = nested(DEPTH, "[", "7", "]");
     const std::string objects = nested(DEPTH, R"({"a": [)", "null", "]}");
     testing::internal::CaptureStdout();
-    on_windows_stack([&] {
+    support::on_windows_stack([&] {
         Json value = parse(arrays);
         Json copy = deep_copy(value);
         EXPECT_TRUE(equal_values(value, copy));
