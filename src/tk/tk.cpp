@@ -260,6 +260,84 @@ void forget_home_resources(Interp& interp) {
     interp.call({"set", "::env(HOME)", home});
 }
 
+void prune_module_path(Interp& interp, const Obj& tcl_library) {
+    const std::string scripts_root =
+        interp.text({"file", "normalize", interp.call({"file", "dirname", tcl_library})}) + "/";
+    for (const Obj& dir : interp.list_of(interp.call({"::tcl::tm::path", "list"}))) {
+        if (!interp.text({"file", "normalize", dir}).starts_with(scripts_root)) {
+            interp.call({"::tcl::tm::path", "remove", dir});
+        }
+    }
+}
+
+struct FirstSearch {
+    Interp* interp;
+    Obj handler;
+    Obj tcl_library;
+};
+
+int first_package_search(ClientData data, Tcl_Interp* raw, int objc, Tcl_Obj* const objv[]) {
+    auto* search = static_cast<FirstSearch*>(data);
+    Obj command(Tcl_DuplicateObj(search->handler.get()));
+    try {
+        search->interp->call({"package", "unknown", search->handler});
+        prune_module_path(*search->interp, search->tcl_library);
+    } catch (const Error& e) {
+        Tcl_SetObjResult(raw, Obj::text(e.what()).get());
+        return TCL_ERROR;
+    }
+    if (Tcl_ListObjReplace(raw, command.get(), INT_MAX, 0, objc - 1, objv + 1) != TCL_OK) {
+        return TCL_ERROR;
+    }
+    return Tcl_EvalObjEx(raw, command.get(), TCL_EVAL_GLOBAL);
+}
+
+// Tcl's module path holds folders outside the bundle (those beside the program's folder, which
+// is the working folder when the program's path is unknown), and only the bundle's are kept.
+// The path is made by tm.tcl, which loads with the first package search; that search, when
+// there is one, prunes the path first and then runs Tcl's own. Setting the path up at every
+// start instead (reading tm.tcl, normalizing its 16 folders and checking each) costs tens of
+// milliseconds under Wine, where each file operation costs about one.
+void prune_module_path_at_first_search(Interp& interp, const Obj& tcl_library) {
+    auto* search = new FirstSearch{&interp, interp.call({"package", "unknown"}), tcl_library};
+    const char* name = "::user_context_first_package_search";
+    Tcl_CreateObjCommand(interp.raw(), name, first_package_search, search,
+                         [](ClientData data) { delete static_cast<FirstSearch*>(data); });
+    interp.call({"package", "unknown", name});
+}
+
+// Tk asks for msgcat, a module, and Tcl's module search for it normalizes and globs every folder
+// of the module path: under Wine each of those file operations costs about a millisecond. Where
+// the module lies where Tcl's own build puts it (beside Tcl's library, in tcl8/8.5), it is read
+// from there at once; elsewhere (Debian's layout) the search finds it as before. msgcat takes
+// its locale from LC_ALL, LC_MESSAGES or LANG, and where none is set on Windows asks for the
+// "registry" package, which the bundle doesn't hold: that search reads every pkgIndex.tcl
+// before msgcat settles on the "C" locale. LC_ALL=C, set only while msgcat starts, gives it the
+// same locale without the search.
+void load_message_catalog(Interp& interp, const Obj& tcl_library) {
+    const Obj modules =
+        interp.call({"file", "join", interp.call({"file", "dirname", tcl_library}), "tcl8", "8.5"});
+    const std::vector<Obj> found =
+        interp.list_of(interp.call({"lsort", "-dictionary",
+                                    interp.call({"glob", "-nocomplain", "-types", "f", "-directory",
+                                                 modules, "msgcat-*.tm"})}));
+    if (found.empty()) return;
+    bool locale_set = false;
+    for (const char* name : {"::env(LC_ALL)", "::env(LC_MESSAGES)", "::env(LANG)"}) {
+        if (interp.integer({"info", "exists", name}) != 0 && !interp.text({"set", name}).empty()) {
+            locale_set = true;
+        }
+    }
+    if (!locale_set) interp.call({"set", "::env(LC_ALL)", "C"});
+    try {
+        interp.call({"source", "-encoding", "utf-8", found.back()});
+    } catch (...) {
+        if (!locale_set) interp.call({"unset", "-nocomplain", "::env(LC_ALL)"});
+        throw;
+    }
+    if (!locale_set) interp.call({"unset", "::env(LC_ALL)"});
+}
+
 // Tcl and Tk get their script libraries from where the build put them (relative ones from the
 // bundle's folder, the parent of the program's), and their package and module paths hold
 // those folders only: left to themselves they also search "lib" beside the program's folder,
@@ -276,13 +354,8 @@ void init_tcl_tk(Interp& interp) {
     interp.call({"set", "auto_path", library_path});
     if (Tcl_Init(interp.raw()) != TCL_OK) throw error_of(interp.raw());
     interp.call({"set", "auto_path", library_path});
-    const std::string scripts_root =
-        interp.text({"file", "normalize", interp.call({"file", "dirname", tcl_library})}) + "/";
-    for (const Obj& dir : interp.list_of(interp.call({"::tcl::tm::path", "list"}))) {
-        if (!interp.text({"file", "normalize", dir}).starts_with(scripts_root)) {
-            interp.call({"::tcl::tm::path", "remove", dir});
-        }
-    }
+    prune_module_path_at_first_search(interp, tcl_library);
+    load_message_catalog(interp, tcl_library);
     if (Tk_Init(interp.raw()) != TCL_OK) throw error_of(interp.raw());
     forget_home_resources(interp);
 }
