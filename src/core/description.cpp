@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "core/utf8.hpp"
 #include "platform/platform.hpp"
 
 namespace {
@@ -16,7 +17,7 @@ constexpr const char* BYTE_ORDER_MARK_DETAIL = "the file begins with a byte-orde
 bool reads_as_utf8(std::string_view bytes) {
     const bool multi_byte =
         std::any_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) != 0; });
-    return multi_byte && platform::find_invalid_utf8(bytes) == std::string_view::npos;
+    return multi_byte && find_invalid_utf8(bytes) == std::string_view::npos;
 }
 
 std::optional<Json> read_description(const std::string& path, std::vector<std::string>& details,

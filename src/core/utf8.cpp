@@ -35,6 +35,15 @@ Utf8Char read_utf8(std::string_view text, std::size_t at, bool surrogates) {
     return {point, length, true};
 }
 
+std::size_t find_invalid_utf8(std::string_view bytes) {
+    for (std::size_t at = 0; at < bytes.size();) {
+        const Utf8Char read = read_utf8(bytes, at, false);
+        if (!read.valid) return at;
+        at += read.length;
+    }
+    return std::string_view::npos;
+}
+
 void append_utf8(std::string& out, std::uint32_t point) {
     if (point < 0x80) {
         out += static_cast<char>(point);

@@ -19,5 +19,9 @@ struct Utf8Char {
 // character, as in strict UTF-8.
 Utf8Char read_utf8(std::string_view text, std::size_t at, bool surrogates);
 
+// The offset of the first byte of `bytes` that is no part of a strict UTF-8 character (shortest
+// forms, no surrogates, nothing above U+10FFFF), or npos when they are well-formed.
+std::size_t find_invalid_utf8(std::string_view bytes);
+
 // Appends the UTF-8 of any code point up to U+10FFFF, surrogates included (generalized UTF-8).
 void append_utf8(std::string& out, std::uint32_t point);

@@ -51,38 +51,6 @@ std::optional<std::string> decode_system_text(std::string_view bytes, std::strin
 // names are taken as they stand, whether or not the locale is installed.
 std::vector<std::string> user_languages();
 
-// Checks that `bytes` is well-formed UTF-8: shortest forms, no surrogates, nothing above
-// U+10FFFF. Returns the offset of the first bad byte, or npos.
-constexpr std::size_t find_invalid_utf8(std::string_view bytes) {
-    std::size_t i = 0;
-    auto at = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
-    while (i < bytes.size()) {
-        unsigned char c = at(i);
-        std::size_t length = c < 0x80           ? 1
-                             : (c >> 5) == 0x6  ? 2
-                             : (c >> 4) == 0xE  ? 3
-                             : (c >> 3) == 0x1E ? 4
-                                                : 0;
-        if (length == 0 || i + length > bytes.size()) return i;
-        for (std::size_t k = 1; k < length; ++k) {
-            if ((at(i + k) & 0xC0) != 0x80) return i;
-        }
-        if (length == 2 && c < 0xC2) return i;
-        if (length == 3) {
-            unsigned second = at(i + 1);
-            if ((c == 0xE0 && second < 0xA0) || (c == 0xED && second >= 0xA0)) return i;
-        }
-        if (length == 4) {
-            unsigned second = at(i + 1);
-            if ((c == 0xF0 && second < 0x90) || c > 0xF4 || (c == 0xF4 && second >= 0x90)) {
-                return i;
-            }
-        }
-        i += length;
-    }
-    return std::string_view::npos;
-}
-
 // What tells whether a person can see the windows of a process on Windows: its window station's
 // flags and name (when they could be read) and its session (when it could be read).
 struct DesktopSigns {

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/utf8.hpp"
 #include "platform/platform.hpp"
 
 extern char** environ;

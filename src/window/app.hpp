@@ -1,7 +1,7 @@
 // The dialog window: one object that holds the main window, every widget and all dialog state.
 // Its operations live in the file of the part of the program that owns them: construction,
-// run and quit in window/app.cpp, create_style in window/style.cpp, the content in content/,
-// write_answer_file in driver/answer_file.cpp.
+// run, quit and write_answer_file in window/app.cpp (the file itself is written by
+// core/answer_file.cpp), create_style in window/style.cpp, the content in content/.
 #pragma once
 
 #include <chrono>
