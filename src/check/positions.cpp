@@ -1,27 +1,30 @@
 #include "check/positions.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "core/utf8.hpp"
 
 namespace {
 
+// A container being read; its pointer is the first `length` bytes of the scanner's path.
 struct Open {
     bool object;
+    std::size_t length;
     std::size_t items = 0;  // arrays: the index of the next item
-    std::string pointer;
-    std::string key;  // objects: the pointer token of the member being read
 };
 
 class Scanner {
   public:
     Scanner(std::string_view text, const std::unordered_set<std::string>& wanted)
-        : text_(text), wanted_(wanted) {}
+        : text_(text), wanted_(wanted) {
+        for (const std::string& pointer : wanted) longest_ = std::max(longest_, pointer.size());
+    }
 
     std::unordered_map<std::string, TextPlace> run() {
         std::vector<Open> open;
         skip_blanks();
-        place("", here());
+        place(here());
         bool expect_value = true;
         while (at_ < text_.size()) {
             skip_blanks();
@@ -29,14 +32,15 @@ class Scanner {
             const char c = text_[at_];
             if (expect_value) {
                 if (c == '{' || c == '[') {
-                    std::string pointer = open.empty() ? "" : pointer_of(open.back());
-                    open.push_back({c == '{', 0, std::move(pointer), {}});
+                    // The path names the value being read: the new container.
+                    open.push_back({c == '{', path_.size()});
                     advance();
                     expect_value = (c == '[');
                     if (c == '[') {
                         skip_blanks();
                         if (at_ < text_.size() && text_[at_] == ']') continue;
-                        place(pointer_of(open.back()), here());
+                        enter(open.back(), std::to_string(open.back().items));
+                        place(here());
                     }
                     continue;
                 }
@@ -53,15 +57,16 @@ class Scanner {
                 if (!open.empty() && !open.back().object) {
                     ++open.back().items;
                     skip_blanks();
-                    place(pointer_of(open.back()), here());
+                    enter(open.back(), std::to_string(open.back().items));
+                    place(here());
                     expect_value = true;
                 }
                 continue;
             }
             if (c == '"' && !open.empty() && open.back().object) {
                 const TextPlace key_place = here();
-                open.back().key = pointer_token(read_string());
-                place(pointer_of(open.back()), key_place);
+                enter(open.back(), pointer_token(read_string()));
+                place(key_place);
                 skip_blanks();
                 if (at_ < text_.size() && text_[at_] == ':') advance();
                 expect_value = true;
@@ -79,13 +84,17 @@ class Scanner {
     }
 
   private:
-    void place(std::string pointer, TextPlace at) {
-        if (wanted_.count(pointer)) places_[std::move(pointer)] = at;
+    // Makes the path name the member or item `token` of `container`. One path serves every
+    // depth, so that a deeply nested text costs no copy of its pointers.
+    void enter(const Open& container, const std::string& token) {
+        path_.resize(container.length);
+        path_ += '/';
+        path_ += token;
     }
 
-    static std::string pointer_of(const Open& container) {
-        return container.pointer + "/" +
-               (container.object ? container.key : std::to_string(container.items));
+    // Only a path no longer than a wanted pointer can be one.
+    void place(TextPlace at) {
+        if (path_.size() <= longest_ && wanted_.count(path_)) places_[path_] = at;
     }
 
     TextPlace here() const { return {line_, column_}; }
@@ -190,6 +199,8 @@ class Scanner {
 
     std::string_view text_;
     const std::unordered_set<std::string>& wanted_;
+    std::size_t longest_ = 0;
+    std::string path_;  // the pointer of the value being read
     std::unordered_map<std::string, TextPlace> places_;
     std::size_t at_ = 0;
     std::size_t line_ = 1;

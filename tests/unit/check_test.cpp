@@ -177,6 +177,18 @@ TEST_F(Check, PlacesKeysPastEscapesWideCharactersAndDuplicates) {
                      "\"text\"?)"}));
 }
 
+TEST_F(Check, PlacesProblemsBesideAValueOfAnyDepth) {
+    // A pointer is made for every value on the way down: one path for all depths, not a copy
+    // of it at each level, which 100,000 levels turn into gigabytes.
+    constexpr std::size_t DEPTH = 100000;
+    const Lines found = check(R"({"elements": [)" + std::string(DEPTH, '[') +
+                              std::string(DEPTH, ']') + R"(, {"type": "Text"}]})");
+    EXPECT_EQ(found, (Lines{"1:15 error Unknown type None [/elements/0]",
+                            "1:" + std::to_string(2 * DEPTH + 18) +
+                                " error Unknown type Text [/elements/1/type] (did you mean "
+                                "\"text\"?)"}));
+}
+
 TEST_F(Check, RowsDeeperThanTheDialogShows) {
     std::string text = "{\"elements\": [";
     for (int i = 0; i < 101; ++i) text += "{\"type\": \"horizontal_layout\", \"elements\": [";
