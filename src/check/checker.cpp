@@ -115,6 +115,11 @@ std::string nearest(std::string_view word, Keys known) {
     std::string best;
     std::size_t best_distance = std::max<std::size_t>(2, word.size() / 3) + 1;
     for (std::string_view candidate : known) {
+        // The lengths' difference is the fewest edits: a word far longer than every known one
+        // (a hostile key of megabytes) is never measured.
+        const std::size_t apart = word.size() > candidate.size() ? word.size() - candidate.size()
+                                                                 : candidate.size() - word.size();
+        if (apart >= best_distance) continue;
         std::size_t distance = edit_distance(lower(word), lower(candidate));
         if (distance < best_distance) {
             best_distance = distance;
@@ -211,8 +216,10 @@ class Walker {
         if (!object.is_object()) return;
         for (const auto& [key, value] : object.items()) {
             if (std::find(known.begin(), known.end(), key) != known.end()) continue;
+            const Json shown_key(key);  // cut in the message as every value is
             add(pointer + "/" + pointer_token(key), "warning",
-                "Unknown key \"" + key + "\": the dialog ignores it", nearest(key, known));
+                "Unknown key \"" + message_text(&shown_key) + "\": the dialog ignores it",
+                nearest(key, known));
         }
     }
 
@@ -225,7 +232,7 @@ class Walker {
             return;
         }
         add(pointer + "/" + std::string(key), "warning",
-            "Unknown " + std::string(what) + " " + display_text(value) + ": " + std::string(effect),
+            "Unknown " + std::string(what) + " " + message_text(value) + ": " + std::string(effect),
             value->is_string() ? nearest(value->get_ref<const std::string&>(), known) : "");
     }
 
@@ -496,7 +503,7 @@ class Walker {
         // A name is a scalar, and its JSON text tells it apart from every other.
         if (!input_names_.insert(to_answer_text(name)).second) {
             add(find_key(element, "name") ? pointer + "/name" : pointer, "warning",
-                "The input name " + display_text(&name) + " is used twice",
+                "The input name " + message_text(&name) + " is used twice",
                 "only the text of the later input is answered");
         }
     }

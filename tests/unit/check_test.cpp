@@ -189,6 +189,14 @@ TEST_F(Check, PlacesProblemsBesideAValueOfAnyDepth) {
                                 "\"text\"?)"}));
 }
 
+TEST_F(Check, AHugeUnknownKeyIsCutInItsMessageAndNeverMeasured) {
+    const std::string key(5000000, 'k');
+    const Lines found = check("{\"" + key + "\": 1}");
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0], "1:2 warning Unknown key \"" + std::string(200, 'k') +
+                            "...\": the dialog ignores it [/" + key + "]");
+}
+
 TEST_F(Check, RowsDeeperThanTheDialogShows) {
     std::string text = "{\"elements\": [";
     for (int i = 0; i < 101; ++i) text += "{\"type\": \"horizontal_layout\", \"elements\": [";
