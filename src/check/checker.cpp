@@ -171,6 +171,13 @@ bool is_named_colour(std::string_view text) {
     return false;
 }
 
+// Whether `action` names an action that does something when pressed.
+bool is_action_word(const Json* action) {
+    return action && action->is_string() &&
+           std::find(std::begin(ACTION_WORDS), std::end(ACTION_WORDS),
+                     action->get_ref<const std::string&>()) != std::end(ACTION_WORDS);
+}
+
 class Walker {
   public:
     explicit Walker(std::filesystem::path folder) : folder_(std::move(folder)) {}
@@ -243,6 +250,11 @@ class Walker {
                           Default rule) {
         read_shown_text(object, key, rule);
         record(pointer, object);
+        check_english(object, pointer, key, rule);
+    }
+
+    void check_english(const Json& object, const std::string& pointer, std::string_view key,
+                       Default rule) {
         const Json* value = value_of(object, key, rule);
         if (value == nullptr || !is_translated_text(*value)) return;
         for (const auto& [tag, text] : value->items()) {
@@ -374,28 +386,38 @@ class Walker {
         check_press(element, options, pointer);
     }
 
-    // What the dialog logs only when a button, or the countdown, presses.
-    void check_press(const Json& element, const Json& options, const std::string& pointer) {
+    // What the dialog logs only when a button, or the countdown, presses, read as the press
+    // reads it; and why the press would do nothing, where it would.
+    std::optional<std::string> check_press(const Json& element, const Json& options,
+                                           const std::string& pointer) {
         const std::string at_options = pointer + "/options";
         const Json* action = find_key(element, "action");
         const std::string word = action && action->is_string() ? action->get<std::string>() : "";
+        std::optional<std::string> refusal;
         if (word == "reboot") {
             static const Json no_timeout(0);
             const Json* timeout = find_key(options, "timeout");
-            read_reboot_delay(timeout ? *timeout : no_timeout);
+            const Json& delay = timeout ? *timeout : no_timeout;
+            if (!read_reboot_delay(delay)) refusal = refused_delay(delay);
             record(at_options, options);
         } else if (word == "answer_to_server") {
             read_string(element, "name", Default::where_absent);
             record(pointer, element);
         } else if (word == "open_url") {
-            if (find_key(options, "url") == nullptr) {
+            const Json* given = find_key(options, "url");
+            if (given == nullptr) {
                 add(pointer, "error", "No url to open");
+                refusal = refused_url(nullptr);
             } else if (auto url = read_string(options, "url", Default::where_absent);
-                       url && !platform::is_web_address(*url)) {
-                log_invalid("url", Json(*url), "an http or https address");
+                       !url || !platform::is_web_address(*url)) {
+                if (url) log_invalid("url", Json(*url), "an http or https address");
+                refusal = refused_url(given);
             }
             record(at_options, options);
+        } else if (!is_action_word(action)) {
+            refusal = refused_action(action);
         }
+        return refusal;
     }
 
     void check_ending_and_countdown(const Json& description) {
@@ -410,6 +432,7 @@ class Walker {
         check_keys(*countdown, "/countdown", COUNTDOWN_KEYS);
         const std::optional<Countdown> read = read_countdown(description);
         record("/countdown", *countdown);
+        check_english(*countdown, "/countdown", "text", Default::where_absent);
         if (!read) {
             if (!find_key(*countdown, "seconds")) {
                 add("/countdown", "warning",
@@ -424,11 +447,16 @@ class Walker {
         const Json& options = read_object(then, "options", Default::where_absent);
         record(pointer, then);
         check_keys(options, pointer + "/options", COUNTDOWN_THEN_OPTION_KEYS);
-        if (find_key(then, "action")) {
-            check_word(then, pointer, "action", ACTION_WORDS, "action",
-                       "the countdown only logs that it pressed");
-        }
-        check_press(then, options, pointer);
+        const std::optional<std::string> refusal = check_press(then, options, pointer);
+        if (!refusal) return;
+        // The dialog logs the refusal when the countdown ends. An unknown action is placed at
+        // the action, with the nearest word as the likely fix.
+        const Json* action = find_key(then, "action");
+        const bool unknown = action && !is_action_word(action);
+        add(unknown ? pointer + "/action" : pointer, "error", countdown_refusal_message(*refusal),
+            unknown && action->is_string()
+                ? nearest(action->get_ref<const std::string&>(), ACTION_WORDS)
+                : "");
     }
 
     void check_image(const Json& element, const std::string& pointer) {
@@ -464,10 +492,10 @@ class Walker {
         const std::string at_options = pointer + "/options";
         check_keys(options, at_options, INPUT_OPTION_KEYS);
         read_input_rules(options);
-        read_shown_text(options, "message");
-        read_shown_text(options, "placeholder");
         read_secret(options);
         record(at_options, options);
+        check_shown_text(options, at_options, "message", Default::where_unset);
+        check_shown_text(options, at_options, "placeholder", Default::where_unset);
     }
 
     void check_input_kind(std::string_view kind, const Json& element, const Json& options,
@@ -476,17 +504,18 @@ class Walker {
         Json name = read_input_name(element);
         if (kind == "checkbox") {
             check_keys(element, pointer, CHECKBOX_KEYS);
-            read_shown_text(element, "text");
+            check_shown_text(element, pointer, "text", Default::where_unset);
             read_checkbox_value(element);
         } else if (kind == "choice") {
             check_keys(element, pointer, CHOICE_KEYS);
             check_keys(options, at_options, CHOICE_OPTION_KEYS);
             read_choice_selection(element, read_choice_values(element));
             record(pointer, element);
+            check_entry_texts(element, pointer);
             read_choice_style(options);
             read_required(options);
-            read_shown_text(options, "message");
             record(at_options, options);
+            check_shown_text(options, at_options, "message", Default::where_unset);
         } else {
             check_keys(element, pointer, TEXTAREA_KEYS);
             check_keys(options, at_options, TEXTAREA_OPTION_KEYS);
@@ -497,6 +526,20 @@ class Walker {
         }
         record(pointer, element);
         check_answer_name(element, name, pointer);
+    }
+
+    // The translated texts of a choice's entries, which read_choice_values has read.
+    void check_entry_texts(const Json& element, const std::string& pointer) {
+        const Json* values = find_key(element, "values");
+        if (values == nullptr || !values->is_array()) return;
+        std::size_t index = 0;
+        for (const Json& entry : *values) {
+            const std::string at = pointer + "/values/" + std::to_string(index++);
+            const Json* answer = find_key(entry, "answer");
+            if (answer && answer->is_string()) {
+                check_english(entry, at, "text", Default::where_absent);
+            }
+        }
     }
 
     void check_answer_name(const Json& element, const Json& name, const std::string& pointer) {

@@ -24,46 +24,53 @@ constexpr const char* REBOOT_TOOL = "shutdown.exe";
 constexpr const char* DEFAULT_ANSWER_NAME = "submit";
 constexpr const char* DEFAULT_ANSWER_VALUE = "click";
 
-void open_page(const std::string& address) {
-    if (!platform::open_in_browser(address)) {
-        log_invalid("url", Json(address), "an http or https address");
-    }
+bool open_page(const std::string& address) {
+    if (platform::open_in_browser(address)) return true;
+    log_invalid("url", Json(address), "an http or https address");
+    return false;
 }
 
-void press_reboot(App& app, const Json&, const Json& options) {
+Refusal press_reboot(App& app, const Json&, const Json& options) {
     static const Json no_timeout(0);
     const Json* timeout = find_key(options, "timeout");
-    app.reboot_now_action(timeout ? *timeout : no_timeout);
+    const Json& delay = timeout ? *timeout : no_timeout;
+    if (!app.reboot_now_action(delay)) return refused_delay(delay);
+    return std::nullopt;
 }
 
-void press_close(App& app, const Json&, const Json&) {
+Refusal press_close(App& app, const Json&, const Json&) {
     app.quit();
+    return std::nullopt;
 }
 
-void press_help(App& app, const Json&, const Json&) {
+Refusal press_help(App& app, const Json&, const Json&) {
     app.help_connection_test();
+    return std::nullopt;
 }
 
-void press_open_url(App&, const Json&, const Json& options) {
-    if (find_key(options, "url") == nullptr) {
+Refusal press_open_url(App&, const Json&, const Json& options) {
+    const Json* given = find_key(options, "url");
+    if (given == nullptr) {
         logger::error("No url to open");
-        return;
+        return refused_url(nullptr);
     }
-    if (std::optional<std::string> url = read_string(options, "url", Default::where_absent)) {
-        open_page(*url);
-    }
+    std::optional<std::string> url = read_string(options, "url", Default::where_absent);
+    if (!url || !open_page(*url)) return refused_url(given);
+    return std::nullopt;
 }
 
-void press_answer_to_server(App& app, const Json& element, const Json&) {
+Refusal press_answer_to_server(App& app, const Json& element, const Json&) {
     const std::string name =
         read_string(element, "name", Default::where_absent).value_or(DEFAULT_ANSWER_NAME);
     const Json* value = find_key(element, "value");
     app.answer_dict.store(Json(name), value ? deep_copy(*value) : Json(DEFAULT_ANSWER_VALUE));
     app.quit();
+    return std::nullopt;
 }
 
-void press_default(App&, const Json& element, const Json&) {
+Refusal press_default(App&, const Json& element, const Json&) {
     logger::info("button " + message_text(find_key(element, "button")) + " clicked");
+    return refused_action(find_key(element, "action"));
 }
 
 struct Action {
@@ -100,10 +107,10 @@ void App::help_connection_test() {
     open_page(HELP_URL);
 }
 
-void App::reboot_now_action(const Json& timeout) {
+bool App::reboot_now_action(const Json& timeout) {
     logger::info("reboot_now_action");
     const std::optional<std::string> seconds = read_reboot_delay(timeout);
-    if (!seconds) return;
+    if (!seconds) return false;
     const std::vector<std::string> arguments{"-t", *seconds, "-r", "-f"};
 
     Json command = Json::array({REBOOT_TOOL});
@@ -129,7 +136,8 @@ void App::reboot_now_action(const Json& timeout) {
     std::string error;
     if (!platform::run_and_wait(REBOOT_TOOL, arguments, error)) {
         logger::error("Unable to start the reboot tool", {error});
-        return;
+        return true;
     }
     logger::info("reboot_now_action finished");
+    return true;
 }

@@ -30,8 +30,9 @@ void App::build_checkbox(const std::string& panel, const Json& element, const Js
                                      [](const std::string& text) { return Json(text == "1"); });
     text_vars.store(read_input_name(element), state);
     const std::string box = interp->child_path(panel);
-    tcl({"ttk::checkbutton", box, "-text", read_shown_text(element, "text").value_or(""),
-         "-variable", state->name(), "-onvalue", 1, "-offvalue", 0});
+    tcl({"ttk::checkbutton", box, "-text",
+         read_shown_text(element, "text", Default::where_unset).value_or(""), "-variable",
+         state->name(), "-onvalue", 1, "-offvalue", 0});
     place(box, Kind::input, index, horizontal);
 }
 
@@ -56,7 +57,7 @@ void App::build_choice(const std::string& panel, const Json& element, const Json
     const Json name = read_input_name(element);
     text_vars.store(name, choice);
 
-    const Field field = open_field(panel, options);
+    const Field field = open_field(panel, options, required);
     std::string widget;
     std::string focus;
     if (style == ChoiceStyle::radio) {
@@ -86,7 +87,7 @@ void App::build_choice(const std::string& panel, const Json& element, const Json
         const std::size_t count = answers.size();
         add_input_check({name, focus,
                          [choice, count] { return chosen_index(choice->get(), count).has_value(); },
-                         field.message},
+                         field.message, nullptr},
                         *choice);
     }
 }

@@ -36,13 +36,14 @@ bool changes_text(std::string_view call) {
 void App::build_input(const std::string& panel, const Json& element, const Json& options, int index,
                       bool horizontal) {
     const InputRules rules = read_input_rules(options);
-    const std::optional<std::string> placeholder = read_shown_text(options, "placeholder");
+    const std::optional<std::string> placeholder =
+        read_shown_text(options, "placeholder", Default::where_unset);
     const bool secret = read_secret(options);
     auto text = std::make_shared<InputValue>(*interp, read_input_text(element));
     const Json name = read_input_name(element);
     text_vars.store(name, text);
 
-    const Field field = open_field(panel, options);
+    const Field field = open_field(panel, options, rules.required);
     std::string entry = interp->child_path(field.parent);
     tcl({"ttk::entry", entry, "-textvariable", text->name()});
     if (secret) tcl({entry, "configure", "-show", SECRET_BULLET});
@@ -81,8 +82,10 @@ void App::build_input(const std::string& panel, const Json& element, const Json&
     }
     close_field(field, entry, index, horizontal);
     if (rules.checks_anything()) {
+        std::function<bool()> shows_message;
+        if (field.message_for_empty_only) shows_message = [text] { return text->get().empty(); };
         add_input_check({name, entry, [rules, text] { return is_valid_text(rules, text->get()); },
-                         field.message},
+                         field.message, std::move(shows_message)},
                         *text);
     }
 }
@@ -138,17 +141,17 @@ void App::build_textarea(const std::string& panel, const Json& element, const Js
     place(area, Kind::input, index, horizontal);
 }
 
-App::Field App::open_field(const std::string& panel, const Json& options) {
-    const std::optional<std::string> message = read_shown_text(options, "message");
-    if (!message) return {panel, std::nullopt, std::nullopt};
+App::Field App::open_field(const std::string& panel, const Json& options, bool required) {
+    const std::optional<InputMessage> message = read_input_message(options, required);
+    if (!message) return {panel, std::nullopt, std::nullopt, false};
     configure_field_styles();
-    Field field{interp->child_path(panel), std::nullopt, std::nullopt};
+    Field field{interp->child_path(panel), std::nullopt, std::nullopt, message->for_empty_only};
     field.holder = field.parent;
     tcl({"ttk::frame", *field.holder});
     tcl({"grid", "columnconfigure", *field.holder, 0, "-weight", 1});
     field.message = interp->child_path(*field.holder);
-    tcl({"ttk::label", *field.message, "-text", *message, "-style", MESSAGE_STYLE, "-wraplength",
-         window_width - 2 * SPACE_LEFT});
+    tcl({"ttk::label", *field.message, "-text", message->text, "-style", MESSAGE_STYLE,
+         "-wraplength", window_width - 2 * SPACE_LEFT});
     tcl({"grid", *field.message, "-row", 1, "-column", 0, "-sticky", "w"});
     tcl({"grid", "remove", *field.message});
     return field;
@@ -175,7 +178,7 @@ void App::update_messages() {
     if (!messages_shown_) return;
     for (const InputCheck& check : input_checks_) {
         if (!check.message) continue;
-        if (check.valid()) {
+        if (!(check.shows_message ? check.shows_message() : !check.valid())) {
             tcl({"grid", "remove", *check.message});
         } else {
             tcl({"grid", *check.message});

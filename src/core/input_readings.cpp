@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "core/keys.hpp"
+#include "core/languages.hpp"
 #include "core/log.hpp"
 
 struct CompiledPattern {
@@ -75,10 +76,6 @@ std::shared_ptr<const CompiledPattern> read_pattern(const Json& options) {
 
 }  // namespace
 
-std::optional<std::string> read_shown_text(const Json& object, std::string_view key) {
-    return read_string(object, key, Default::where_unset);
-}
-
 bool read_required(const Json& options) {
     return read_switch(options, "required");
 }
@@ -90,6 +87,24 @@ InputRules read_input_rules(const Json& options) {
     rules.max_length =
         read_whole_number(options, "max_length", Default::where_unset, 1, LARGEST_MAX_LENGTH);
     return rules;
+}
+
+std::optional<InputMessage> read_input_message(const Json& options, bool required) {
+    // The translations built in, chosen as a description's translated texts are.
+    static const Json REQUIRED = Json::parse(R"({
+        "en": "This field is required.",
+        "de": "Dieses Feld ist erforderlich.",
+        "fr": "Ce champ est obligatoire.",
+        "es": "Este campo es obligatorio.",
+        "it": "Questo campo \u00e8 obbligatorio.",
+        "nl": "Dit veld is verplicht.",
+        "pt": "Este campo \u00e9 obrigat\u00f3rio."})");
+    if (std::optional<std::string> message =
+            read_shown_text(options, "message", Default::where_unset)) {
+        return InputMessage{std::move(*message)};
+    }
+    if (!required) return std::nullopt;
+    return InputMessage{translation_for_user(REQUIRED), true};
 }
 
 bool read_secret(const Json& options) {

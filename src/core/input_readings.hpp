@@ -12,10 +12,6 @@
 #include "core/json.hpp"
 #include "core/readings.hpp"
 
-// A text that the dialog shows (a message, a placeholder, a choice's entry): a string where
-// set, else nothing.
-std::optional<std::string> read_shown_text(const Json& object, std::string_view key);
-
 // The longest `pattern` taken: compiling a pattern costs stack in proportion to its nesting.
 // The matcher also takes no pattern of more than 1000 automaton states (a repetition count
 // multiplies what it repeats), since matching costs stack in proportion to them.
@@ -39,6 +35,16 @@ struct InputRules {
 bool read_required(const Json& options);
 // `required`, `pattern` and `max_length` of an input's (or a choice's) options.
 InputRules read_input_rules(const Json& options);
+
+// The message shown under an input or a choice while it fails its checks after a refused press:
+// `message` where set (a shown text, read_shown_text); else, for a `required` one, "This field is
+// required." in the user's language (translation_for_user), which a failing check shows only
+// while the field is empty; else nothing.
+struct InputMessage {
+    std::string text;
+    bool for_empty_only = false;  // the built-in message, which speaks of emptiness alone
+};
+std::optional<InputMessage> read_input_message(const Json& options, bool required);
 
 // Whether an input shows bullets for its characters: `secret` true.
 bool read_secret(const Json& options);

@@ -202,7 +202,7 @@ std::optional<Countdown> read_countdown(const Json& description) {
     }
     std::optional<long long> seconds =
         read_whole_number(*countdown, "seconds", Default::where_unset, 1, LONGEST_COUNTDOWN);
-    std::optional<std::string> text = read_string(*countdown, "text", Default::where_absent);
+    std::optional<std::string> text = read_shown_text(*countdown, "text", Default::where_absent);
     const Json* then = find_key(*countdown, "then");
     if (then && !then->is_object()) {
         log_invalid("then", *then, "an object");
@@ -228,6 +228,24 @@ std::string countdown_text(std::string_view text, long long seconds) {
         out.append(time);
         at = found + PLACEHOLDER.size();
     }
+}
+
+std::string countdown_refusal_message(std::string_view reason) {
+    return "The countdown's action was refused: " + std::string(reason);
+}
+
+std::string refused_delay(const Json& timeout) {
+    return "the reboot delay " + message_text(&timeout, true) + " is invalid";
+}
+
+std::string refused_action(const Json* action) {
+    if (action == nullptr) return "it names no action";
+    return "the action " + message_text(action) + " is unknown";
+}
+
+std::string refused_url(const Json* url) {
+    if (url == nullptr) return "there is no url to open";
+    return "the url " + message_text(url, true) + " is no http or https address";
 }
 
 std::optional<std::string> read_answer_ending(const Json& description) {

@@ -11,12 +11,12 @@
 #include "core/json.hpp"
 #include "core/keys.hpp"
 
-// A text that the dialog shows (a title, a status line, a label's or a button's text): a string,
-// or a translated text, an object from language tags to strings, of which the user sees the
-// entry of their language (translation_for_user in core/languages.hpp). A value of another
-// type logs "Invalid {key} {value}: expected a string", an object that is empty or holds
-// anything but strings "... expected a string or an object from language tags to strings",
-// and either gives the default (nothing).
+// A text that the dialog shows (a title, a status line, a label's, a button's or a checkbox's
+// text, an input's message or placeholder, the countdown's text): a string, or a translated text,
+// an object from language tags to strings, of which the user sees the entry of their language
+// (translation_for_user in core/languages.hpp). A value of another type logs "Invalid {key}
+// {value}: expected a string", an object that is empty or holds anything but strings "... expected
+// a string or an object from language tags to strings", and either gives the default (nothing).
 std::optional<std::string> read_shown_text(const Json& object, std::string_view key, Default rule);
 
 // One of a choice's `values`: what the answer gets when it is chosen, and what the user sees.
@@ -105,12 +105,23 @@ struct Countdown {
     const Json* then;  // the element-like object of the action; lives in the description
 };
 // The countdown of `description`, or nothing when `countdown` or its `seconds` is unset or of
-// the wrong type. `text` defaults where absent to "{remaining}", `then` to a "close".
+// the wrong type. `text` (a shown text) defaults where absent to "{remaining}", `then` to a
+// "close".
 std::optional<Countdown> read_countdown(const Json& description);
 // `seconds` as m:ss ("5:00", "0:09", "75:00").
 std::string remaining_time(long long seconds);
 // `text` with every "{remaining}" replaced by `seconds` as m:ss.
 std::string countdown_text(std::string_view text, long long seconds);
+
+// The line that the dialog logs when the countdown's press does nothing, `reason` saying why:
+// one of the refusals below, which the description checker reports in the same words.
+std::string countdown_refusal_message(std::string_view reason);
+// A reboot whose `timeout` read_reboot_delay refuses.
+std::string refused_delay(const Json& timeout);
+// An `action` that names no action (nullptr: absent); such a press only logs the click.
+std::string refused_action(const Json* action);
+// An "open_url" whose `url` is absent (nullptr) or no address that the browser is given.
+std::string refused_url(const Json* url);
 
 // The words that the answer's ending key takes.
 inline constexpr std::string_view ENDING_BUTTON = "button";

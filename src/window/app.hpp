@@ -58,7 +58,9 @@ class App {
     bool inputs_valid();
 
     void help_connection_test();
-    void reboot_now_action(const Json& timeout);
+    // Records the reboot, writes the answer and starts the tool; false, with nothing done, when
+    // the delay is refused (read_reboot_delay).
+    bool reboot_now_action(const Json& timeout);
 
     void write_answer_file();
     // Notes how the dialog ended (ENDING_BUTTON, ...), for the answer's `answer_ending` key:
@@ -142,11 +144,14 @@ class App {
     // Where an input-like element's widget goes: on the panel, or, when the element has a
     // message to show under it, in a frame of its own with the message's label below.
     struct Field {
-        std::string parent;                  // the widget's parent
-        std::optional<std::string> holder;   // the frame, placed instead of the widget
-        std::optional<std::string> message;  // the message's label, hidden at first
+        std::string parent;                   // the widget's parent
+        std::optional<std::string> holder;    // the frame, placed instead of the widget
+        std::optional<std::string> message;   // the message's label, hidden at first
+        bool message_for_empty_only = false;  // the built-in message of a required field
     };
-    Field open_field(const std::string& panel, const Json& options);
+    // `required`: the element's check refuses an empty value, for which a field without a
+    // message of its own shows the built-in one.
+    Field open_field(const std::string& panel, const Json& options, bool required);
     // Places the field's widget by the grid rules of inputs.
     void close_field(const Field& field, const std::string& widget, int index, bool horizontal);
     // What an answering press checks of one element, and what it shows when the check fails.
@@ -155,6 +160,8 @@ class App {
         std::string focus;  // the widget that takes the focus
         std::function<bool()> valid;
         std::optional<std::string> message;
+        // Whether the message shows once messages do; where empty, while the check fails.
+        std::function<bool()> shows_message;
     };
     // Registers a check; its message follows the value's changes once messages show.
     void add_input_check(InputCheck check, const InputValue& value);
@@ -195,6 +202,7 @@ class App {
     void countdown_elapsed();
     std::optional<Countdown> countdown_;
     const Json* countdown_options_ = nullptr;  // the options of the countdown's `then`
+    std::string status_before_countdown_;      // shown again when the countdown's press fails
     std::chrono::steady_clock::time_point countdown_end_;
     std::string countdown_command_;
 

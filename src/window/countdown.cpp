@@ -5,6 +5,7 @@
 #include "content/actions.hpp"
 #include "core/keys.hpp"
 #include "core/log.hpp"
+#include "core/readings.hpp"
 #include "window/app.hpp"
 
 namespace {
@@ -17,6 +18,7 @@ void App::show_countdown() {
     countdown_ = read_countdown(data);
     if (!countdown_) return;
     countdown_options_ = &read_object(*countdown_->then, "options", Default::where_absent);
+    status_before_countdown_ = status_label_text->get();
     status_label_text->set(countdown_text(countdown_->text, countdown_->seconds));
 }
 
@@ -53,5 +55,11 @@ void App::countdown_elapsed() {
         explicit Presser(App& a) : app(a) { app.presser_ = ENDING_COUNTDOWN; }
         ~Presser() { app.presser_ = ENDING_BUTTON; }
     } presser(*this);
-    action_for (*countdown_->then)(*this, *countdown_->then, *countdown_options_);
+    const Refusal refusal =
+        action_for(*countdown_->then)(*this, *countdown_->then, *countdown_options_);
+    if (!refusal) return;
+    // Nothing happened: no tick follows, and the status line stops showing a time that has run
+    // out as if something were still to come.
+    logger::error(countdown_refusal_message(*refusal));
+    status_label_text->set(status_before_countdown_);
 }

@@ -260,11 +260,13 @@ TEST_F(ButtonPress, ValuesOfAnyDepthCostNoStack) {
 
 // The countdown presses with the action of a button: what the dialog does at the countdown's
 // end, with a `then`, is what it does when a button with the same keys is pressed (here by
-// Return, as the keyboard option's default button): the same answer, log errors and reboot.
+// Return, as the keyboard option's default button): the same answer, log errors and reboot,
+// and for a press that does nothing one more error, which says why.
 struct ThenCase {
     const char* name;
     const char* then;  // the keys of the button and of the countdown's `then`
     bool ends;         // whether the action ends the dialog; else it is closed afterwards
+    const char* refused = nullptr;  // why the press does nothing, where it does nothing
 };
 
 void PrintTo(const ThenCase& c, std::ostream* out) {
@@ -307,11 +309,17 @@ TEST_P(CountdownPress, DoesWhatTheButtonDoes) {
     Program counted =
         start_with({{"countdown", {{"seconds", 2}, {"then", then}}}, {"elements", {OFFICE_INPUT}}});
     ASSERT_TRUE(counted.wait_for_log_line("INFO:root:countdown elapsed"));
+    std::vector<std::string> errors = by_button.errors;
+    if (c.refused) {
+        errors.push_back(std::string("ERROR:root:The countdown's action was refused: ") +
+                         c.refused);
+        ASSERT_TRUE(counted.wait_for_log_line(errors.back()));
+    }
     const Outcome by_countdown = finish(counted, c);
 
     EXPECT_EQ(by_countdown.status, by_button.status);
     EXPECT_EQ(by_countdown.answer, by_button.answer);
-    EXPECT_EQ(by_countdown.errors, by_button.errors);
+    EXPECT_EQ(by_countdown.errors, errors);
     EXPECT_EQ(by_countdown.reboot, by_button.reboot);
     // A reboot starts the tool, unless its delay is refused: a bad delay never restarts.
     const std::string keys = c.then;
@@ -328,8 +336,11 @@ INSTANTIATE_TEST_SUITE_P(
         ThenCase{"close", R"({"action": "close"})", true},
         ThenCase{"reboot", R"({"action": "reboot", "options": {"timeout": 30}})", false},
         ThenCase{"reboot_with_a_bad_delay",
-                 R"({"action": "reboot", "options": {"timeout": "soon"}})", false},
-        ThenCase{"default_action", R"({"button": "timer"})", false},
+                 R"({"action": "reboot", "options": {"timeout": "soon"}})", false,
+                 R"(the reboot delay "soon" is invalid)"},
+        ThenCase{"default_action", R"({"button": "timer"})", false, "it names no action"},
+        ThenCase{"unknown_action", R"({"action": "restart"})", false,
+                 "the action restart is unknown"},
         ThenCase{"answer_name_of_the_wrong_type",
                  R"({"action": "answer_to_server", "name": 5, "value": "later"})", true}),
     [](const testing::TestParamInfo<ThenCase>& info) { return std::string(info.param.name); });

@@ -21,6 +21,8 @@ struct Row {
     std::string description;
     // The row's message comes when its one button is pressed, which the test does by keyboard.
     bool press = false;
+    // The row's message comes when its countdown ends: the line that the dialog logs last.
+    const char* last = nullptr;
 };
 
 std::string deep_rows(int depth) {
@@ -69,10 +71,20 @@ const std::vector<Row> ROWS = {
     {"translated_texts",
      R"({"title": {"en": 3}, "status_label": {}, "elements": [{"type": "text", "text": {}},
         {"type": "button", "text": {"en": "Later", "de": null}}]})"},
+    {"translated_controls",
+     R"({"countdown": {"seconds": 300, "text": {"de": 2}}, "elements": [
+        {"type": "checkbox", "text": {"en": null}},
+        {"type": "input", "options": {"placeholder": {"en": 1}, "message": {"en": []}}},
+        {"type": "choice", "values": [{"answer": "a", "text": {"de": 3}}],
+         "options": {"message": {"x": false}}}]})"},
     {"countdown_ending_keyboard",
      R"({"answer_ending": 5, "countdown": {"seconds": "300", "text": 7, "then": "close"},
          "options": {"keyboard": "yes"}, "elements": [{"type": "button", "default": 1}]})"},
-    {"countdown_then_options", R"({"countdown": {"seconds": 5, "then": {"options": 1}}})"},
+    {"countdown_then_options", R"({"countdown": {"seconds": 1, "then": {"options": 1}}})", false,
+     "The countdown's action was refused: it names no action"},
+    {"countdown_refused_delay",
+     R"({"countdown": {"seconds": 1, "then": {"action": "reboot", "options": {"timeout": -1}}}})",
+     false, "The countdown's action was refused: the reboot delay -1 is invalid"},
     {"checked_inputs", R"({"elements": [
         {"type": "input", "options": {"required": 1, "pattern": "(a)\\1", "max_length": 0.5,
                                       "message": 2, "placeholder": [], "secret": "yes"}},
@@ -100,6 +112,9 @@ std::vector<std::string> dialog_errors(const support::TempDir& dir, const std::s
             EXPECT_TRUE(support::xdotool({"key", "Tab", "space"}, display).ok());
             EXPECT_TRUE(program.wait_for_log_line("ERROR:root:" + expected_last));
         }
+    }
+    if (row.last) {
+        EXPECT_TRUE(program.wait_for_log_line(std::string("ERROR:root:") + row.last));
     }
     std::vector<std::string> errors;
     for (const std::string& line : program.log_lines()) {

@@ -136,4 +136,53 @@ TEST(Countdown, TicksThroughTheTextVariableThenActs) {
     EXPECT_EQ(folder.dir().read("answer.json"), R"({"choice": "later", "ended": "countdown"})");
 }
 
+struct RefusedCase {
+    const char* then;
+    const char* reason;
+};
+
+// A press that does nothing says so and ends the countdown: no tick follows, and the status line
+// shows the status label again instead of a time that has run out.
+TEST(Countdown, ARefusedPressIsLoggedAndTheStatusLineComesBack) {
+    const std::vector<RefusedCase> cases = {
+        {R"({"action": "reboot", "options": {"timeout": "soon"}})",
+         R"(the reboot delay "soon" is invalid)"},
+        {R"({"action": "restart"})", "the action restart is unknown"},
+        {R"({"button": "timer"})", "it names no action"},
+        {R"({"action": "open_url"})", "there is no url to open"},
+        {R"({"action": "open_url", "options": {"url": "file:///etc/passwd"}})",
+         R"(the url "file:///etc/passwd" is no http or https address)"},
+    };
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(c.then);
+        InFolder folder;
+        Json description = Json::parse(R"({"status_label": "Your IT department",
+            "countdown": {"seconds": 1, "text": "Restarting in {remaining}"}})");
+        description["countdown"]["then"] = Json::parse(c.then);
+        std::unique_ptr<App> app;
+        std::vector<std::string> shown;
+        std::vector<std::string> log = captured_log([&] {
+            app = std::make_unique<App>(std::move(description));
+            // The window goes once the tick that reached 0:00 has done all it does.
+            const std::string record =
+                app->interp->command_with_words([&](const std::vector<std::string>&) {
+                    shown.push_back(app->status_label_text->get());
+                    if (shown.back() == "Restarting in 0:00")
+                        app->tcl({"after", "idle", "destroy ."});
+                });
+            app->tcl({"trace", "add", "variable", app->status_label_text->name(), "write", record});
+            app->run();
+        });
+        ASSERT_GE(shown.size(), 2u);
+        EXPECT_EQ(shown[shown.size() - 2], "Restarting in 0:00");
+        EXPECT_EQ(shown.back(), "Your IT department");
+        const std::vector<std::string> errors = support::errors_besides_icon(log);
+        ASSERT_FALSE(errors.empty());
+        EXPECT_EQ(errors.back(),
+                  "ERROR:root:The countdown's action was refused: " + std::string(c.reason));
+        EXPECT_EQ(lines_starting(log, "INFO:root:countdown elapsed").size(), 1u);
+        EXPECT_FALSE(folder.dir().exists("answer.json"));
+    }
+}
+
 }  // namespace

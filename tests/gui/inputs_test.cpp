@@ -2,12 +2,14 @@
 // lets through, what the widgets show, and what each puts into the answer.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/json.hpp"
 #include "gui/gui_fixture.hpp"
 #include "support/log_lines.hpp"
+#include "support/scoped_env.hpp"
 
 namespace {
 
@@ -208,6 +210,56 @@ TEST(CheckedInput, ARefusedPressShowsTheMessagesAndFocusesTheFirstInvalidInput) 
     EXPECT_FALSE(message_shown(who_holder));
     built.press();
     EXPECT_TRUE(built.answered());
+}
+
+struct DefaultMessage {
+    const char* lc_all;
+    const char* required;  // the built-in message
+    const char* given;     // the entry of a translated message that lacks the user's language
+};
+
+// A required field without a message of its own shows the built-in one in the user's language,
+// and only while it is empty: it speaks of nothing but emptiness. A translated message that lacks
+// the user's language falls back as every translated text does.
+TEST(CheckedInput, ARequiredFieldWithoutAMessageShowsTheBuiltInOneWhileEmpty) {
+    const std::vector<DefaultMessage> cases = {
+        {"de_DE.UTF-8", "Dieses Feld ist erforderlich.", "Needed"},
+        {"C", "This field is required.", "Needed"},
+        {"fr_CA.UTF-8", "Ce champ est obligatoire.", "Obligatoire"},
+        {"ja_JP.UTF-8", "This field is required.", "Needed"},
+    };
+    support::ScopedEnv messages("LC_MESSAGES", std::nullopt);
+    support::ScopedEnv language("LANGUAGE", std::nullopt);
+    support::ScopedEnv lang("LANG", std::nullopt);
+    for (const DefaultMessage& c : cases) {
+        SCOPED_TRACE(c.lc_all);
+        support::ScopedEnv all("LC_ALL", std::string(c.lc_all));
+        Built built = build_with_button(Json::parse(R"([
+            {"type": "input", "name": "code", "options": {"required": true, "pattern": "[0-9]+"}},
+            {"type": "choice", "name": "c", "values": ["x"], "options": {"required": true}},
+            {"type": "input", "name": "m", "options": {"required": true,
+             "message": {"fr": "Obligatoire", "en": "Needed"}}}])"));
+        BuiltDialog& d = built.dialog;
+        auto message = [&](const std::string& holder) -> std::optional<std::string> {
+            const std::vector<std::string> parts = d.grid_children(holder);
+            if (parts.size() != 2) return std::nullopt;
+            return d.cget(parts[1], "-text");
+        };
+        built.press();
+        EXPECT_FALSE(built.answered());
+        EXPECT_EQ(message(built.widgets[0]), c.required);
+        EXPECT_EQ(message(built.widgets[1]), c.required);
+        EXPECT_EQ(message(built.widgets[2]), c.given);
+        EXPECT_EQ(d.cget(d.grid_children(built.widgets[0])[1], "-style"), "Invalid.Small.TLabel");
+        // Not empty, and still failing its pattern: the built-in message says nothing of that.
+        d.app->text_vars.find("code")->get()->set("x");
+        EXPECT_EQ(message(built.widgets[0]), std::nullopt);
+        d.app->text_vars.find("code")->get()->set("");
+        EXPECT_EQ(message(built.widgets[0]), c.required);
+        d.app->text_vars.find("c")->get()->set("0");
+        EXPECT_EQ(message(built.widgets[1]), std::nullopt);
+        d.app->quit();
+    }
 }
 
 TEST(CheckedInput, CloseAndOtherActionsAreNeverBlocked) {

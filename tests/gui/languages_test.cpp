@@ -1,5 +1,7 @@
-// Translated texts in process: the title, the status line, a text and a button show the entry
-// of the user's language, and the button's answer is the same in every language.
+// Translated texts in process: the title, the status line, a text, a button and every other
+// shown text (a checkbox's, an input's placeholder and message, a choice's entries, the
+// countdown's) show the entry of the user's language, and the answers are the same in every
+// language.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -13,6 +15,16 @@
 namespace {
 
 using support::ScopedEnv;
+
+// A widget's children in the order of their creation.
+std::vector<std::string> created_children(BuiltDialog& dialog, const std::string& widget) {
+    std::vector<std::string> found;
+    for (const tk::Obj& child :
+         dialog.app->interp->list_of(dialog.app->interp->call({"winfo", "children", widget}))) {
+        found.push_back(dialog.app->interp->text_of(child));
+    }
+    return found;
+}
 
 const char* const DESCRIPTION = R"({
     "title": {"en": "Restart", "de": "Neustart", "fr-CA": "Redémarrage"},
@@ -58,6 +70,70 @@ TEST(TranslatedTexts, ShowTheUsersLanguageAndAnswerTheSame) {
         const Json* answer = dialog.app->answer_dict.find("choice");
         ASSERT_NE(answer, nullptr);
         EXPECT_EQ(*answer, "later");
+        dialog.app->quit();
+    }
+}
+
+const char* const CONTROLS = R"({
+    "countdown": {"seconds": 300,
+                  "text": {"en": "Closing in {remaining}", "de": "Schlie\u00dft in {remaining}"}},
+    "elements": [
+        {"type": "checkbox", "name": "charger",
+         "text": {"en": "A spare charger", "de": "Ein Ersatzladeger\u00e4t"}},
+        {"type": "input", "name": "who",
+         "options": {"required": true, "placeholder": {"en": "Your name", "de": "Ihr Name"},
+                     "message": {"en": "Give your name", "de": "Bitte Namen angeben"}}},
+        {"type": "choice", "name": "when", "options": {"style": "radio"},
+         "values": ["now", {"answer": "later", "text": {"en": "Later", "de": "Sp\u00e4ter"}}]},
+        {"type": "choice", "name": "again", "value": "later",
+         "values": [{"answer": "later", "text": {"en": "Later", "de": "Sp\u00e4ter"}}]}]})";
+
+struct ControlTexts {
+    const char* lc_all;
+    const char* countdown;
+    const char* checkbox;
+    const char* placeholder;
+    const char* message;
+    const char* entry;  // the translated choice entry
+};
+
+TEST(TranslatedTexts, EveryShownTextTakesTheUsersLanguageAndEveryAnswerStays) {
+    const std::vector<ControlTexts> cases = {
+        {"de_DE.UTF-8", "Schlie\u00dft in 5:00", "Ein Ersatzladeger\u00e4t", "Ihr Name",
+         "Bitte Namen angeben", "Sp\u00e4ter"},
+        {"C", "Closing in 5:00", "A spare charger", "Your name", "Give your name", "Later"},
+        {"fr_FR.UTF-8", "Closing in 5:00", "A spare charger", "Your name", "Give your name",
+         "Later"},
+    };
+    ScopedEnv messages("LC_MESSAGES", std::nullopt);
+    ScopedEnv language("LANGUAGE", std::nullopt);
+    ScopedEnv lang("LANG", std::nullopt);
+    for (const ControlTexts& c : cases) {
+        SCOPED_TRACE(std::string("LC_ALL=") + c.lc_all);
+        ScopedEnv all("LC_ALL", std::string(c.lc_all));
+        BuiltDialog dialog = build_dialog(Json::parse(CONTROLS));
+        dialog.log = captured_log([&] { dialog.app->show_countdown(); });
+        EXPECT_EQ(dialog.app->status_label_text->get(), c.countdown);
+        const std::vector<std::string> widgets = dialog.grid_children(dialog.app->data_panel);
+        ASSERT_EQ(widgets.size(), 4u);
+        EXPECT_EQ(dialog.cget(widgets[0], "-text"), c.checkbox);
+        // The input stands in a frame with its message's label, created first and hidden; the
+        // placeholder is a label placed over the entry.
+        const std::vector<std::string> field = created_children(dialog, widgets[1]);
+        ASSERT_EQ(field.size(), 3u);
+        EXPECT_EQ(dialog.cget(field[0], "-text"), c.message);
+        EXPECT_EQ(dialog.cget(field[2], "-text"), c.placeholder);
+        const std::vector<std::string> radios = dialog.grid_children(widgets[2]);
+        ASSERT_EQ(radios.size(), 2u);
+        EXPECT_EQ(dialog.cget(radios[0], "-text"), "now");
+        EXPECT_EQ(dialog.cget(radios[1], "-text"), c.entry);
+        EXPECT_EQ(dialog.cget(widgets[3], "-values"), c.entry);
+        EXPECT_EQ(dialog.text({widgets[3], "get"}), c.entry);
+        EXPECT_EQ(support::errors_besides_icon(dialog.log), std::vector<std::string>{});
+        // A translated entry answers its fixed answer, never the text shown.
+        dialog.text({radios[1], "invoke"});
+        EXPECT_EQ(dialog.app->text_vars.find("when")->get()->answer(), Json("later"));
+        EXPECT_EQ(dialog.app->text_vars.find("again")->get()->answer(), Json("later"));
         dialog.app->quit();
     }
 }

@@ -51,6 +51,19 @@ class Schema(unittest.TestCase):
                 errors = [e.message for e in self.validator.iter_errors(load(path))]
                 self.assertEqual(errors, [])
 
+    def test_every_shown_text_takes_a_translation(self):
+        shown = {"en": "Later", "de": "Sp\u00e4ter"}
+        description = {
+            "title": shown, "status_label": shown,
+            "countdown": {"seconds": 60, "text": shown},
+            "elements": [
+                {"type": "text", "text": shown}, {"type": "button", "text": shown},
+                {"type": "checkbox", "text": shown},
+                {"type": "input", "options": {"placeholder": shown, "message": shown}},
+                {"type": "choice", "values": [{"answer": "later", "text": shown}],
+                 "options": {"message": shown}}]}
+        self.assertEqual([e.message for e in self.validator.iter_errors(description)], [])
+
     def test_mistakes_are_flagged_where_they_are(self):
         text = lambda options: {"type": "text", "text": "t", "options": options}
         cases = [
@@ -78,6 +91,11 @@ class Schema(unittest.TestCase):
              ["title"]),
             ("translated text without entries",
              {"elements": [{"type": "button", "text": {}}]}, ["elements", 0, "text"]),
+            ("translated placeholder holding no string",
+             {"elements": [{"type": "input", "options": {"placeholder": {"en": 1}}}]},
+             ["elements", 0, "options", "placeholder"]),
+            ("translated countdown text without entries",
+             {"countdown": {"seconds": 60, "text": {}}}, ["countdown", "text"]),
             ("countdown seconds as text", {"countdown": {"seconds": "300"}},
              ["countdown", "seconds"]),
             ("misspelt countdown action key",

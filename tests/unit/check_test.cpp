@@ -154,17 +154,66 @@ TEST_F(Check, KnowsTheCountdownTheEndingKeyAndTheKeyboard) {
     EXPECT_EQ(check(R"({"countdown": {"seconds": 300,
         "then": {"action": "open_url", "actoin": "close"}}})"),
               (Lines{"2:9 error No url to open [/countdown/then]",
+                     "2:9 error The countdown's action was refused: there is no url to open "
+                     "[/countdown/then]",
                      "2:40 warning Unknown key \"actoin\": the dialog ignores it "
                      "[/countdown/then/actoin] (did you mean \"action\"?)"}));
     EXPECT_EQ(check(R"({"countdown": {"seconds": 3, "then": {"action": "Close", "name": 1,
         "options": {"timeout": 1, "tiemout": 2}}}})"),
-              (Lines{"1:39 warning Unknown action Close: the countdown only logs that it "
-                     "pressed [/countdown/then/action] (did you mean \"close\"?)",
+              (Lines{"1:39 error The countdown's action was refused: the action Close is unknown "
+                     "[/countdown/then/action] (did you mean \"close\"?)",
                      "2:35 warning Unknown key \"tiemout\": the dialog ignores it "
                      "[/countdown/then/options/tiemout] (did you mean \"timeout\"?)"}));
+    // A press that the dialog refuses when the countdown ends, read by the press's own reads.
+    EXPECT_EQ(check(R"({"countdown": {"seconds": 3, "then": {"action": "reboot",
+        "options": {"timeout": "soon"}}}})"),
+              (Lines{"1:30 error The countdown's action was refused: the reboot delay \"soon\" "
+                     "is invalid [/countdown/then]",
+                     "2:21 error Invalid timeout \"soon\": expected a whole number of seconds "
+                     "from 0 to 315360000, as a number or a string of digits "
+                     "[/countdown/then/options/timeout]"}));
+    EXPECT_EQ(check(R"({"countdown": {"seconds": 3, "then": {"button": "timer"}}})"),
+              (Lines{"1:30 error The countdown's action was refused: it names no action "
+                     "[/countdown/then]"}));
+    EXPECT_EQ(check(R"({"countdown": {"seconds": 3, "then": {"action": "reboot",
+        "options": {"timeout": "0120"}}}})"),
+              Lines{});
     EXPECT_EQ(check(R"({"countdown": {"text": "{remaining}"}})"),
               (Lines{"1:2 warning A countdown without seconds: the dialog sets no timer "
                      "[/countdown] (give it \"seconds\": 300)"}));
+}
+
+// Every text that the dialog shows reads as a translation: a good one passes, one without an
+// English entry is a warning, a broken one the dialog's error.
+TEST_F(Check, ReadsEveryShownTextAsATranslation) {
+    EXPECT_EQ(check(R"({"countdown": {"seconds": 5, "text": {"en": "In {remaining}"}},
+        "elements": [
+        {"type": "input", "options": {"placeholder": {"en": "Name"}, "message": {"en": "No"}}},
+        {"type": "checkbox", "name": "c", "text": {"en": "Yes"}},
+        {"type": "choice", "name": "d", "values": [{"answer": "a", "text": {"en": "A"}}],
+         "options": {"message": {"en": "Pick"}}}]})"),
+              Lines{});
+    EXPECT_EQ(check(R"({"countdown": {"seconds": 5, "text": {"de": "In {remaining}"}},
+        "elements": [
+        {"type": "input", "options": {"placeholder": {"de": "Name"}, "message": {"fr": 3}}},
+        {"type": "checkbox", "name": "c", "text": {"de": "Ja"}},
+        {"type": "choice", "name": "d", "values": ["b", {"answer": "a", "text": {"de": "A"}}],
+         "options": {"message": {"de": "Bitte"}}}]})"),
+              (Lines{"1:30 warning No \"en\" entry in the translated text: users of other "
+                     "languages see the \"de\" entry [/countdown/text] (add an \"en\" entry)",
+                     "3:39 warning No \"en\" entry in the translated placeholder: users of "
+                     "other languages see the \"de\" entry [/elements/0/options/placeholder] "
+                     "(add an \"en\" entry)",
+                     "3:70 error Invalid message {\"fr\": 3}: expected a string or an object "
+                     "from language tags to strings [/elements/0/options/message]",
+                     "4:43 warning No \"en\" entry in the translated text: users of other "
+                     "languages see the \"de\" entry [/elements/1/text] (add an \"en\" entry)",
+                     "5:73 warning No \"en\" entry in the translated text: users of other "
+                     "languages see the \"de\" entry [/elements/2/values/1/text] (add an "
+                     "\"en\" entry)",
+                     "6:22 warning No \"en\" entry in the translated message: users of other "
+                     "languages see the \"de\" entry [/elements/2/options/message] (add an "
+                     "\"en\" entry)"}));
 }
 
 TEST_F(Check, PlacesKeysPastEscapesWideCharactersAndDuplicates) {
