@@ -9,6 +9,11 @@ class Interp;
 
 namespace tk::connection {
 
+// Readies the process for Tk's opening of the display (`prepare`, before it) and undoes what
+// the programs that the dialog starts need not inherit (`opened`, once it is open).
+void prepare();
+void opened();
+
 // Installs the handler of a lost connection; called once Tk has opened the display.
 void watch();
 

@@ -1,7 +1,10 @@
 #include <X11/Xlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -34,7 +37,58 @@ int connection_lost(Display* display) {
     return 0;
 }
 
+// The folder of the Compose cache: $XDG_CACHE_HOME (or ~/.cache) /user_context_ui/compose.
+std::string compose_cache_folder() {
+    const char* cache_home = std::getenv("XDG_CACHE_HOME");
+    if (cache_home != nullptr && cache_home[0] == '/') {
+        return std::string(cache_home) + "/user_context_ui/compose";
+    }
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/')
+        return std::string(home) + "/.cache/user_context_ui/compose";
+    return {};
+}
+
+// Makes each missing folder of `path` below the first that exists, each only for its owner.
+bool make_private_folders(const std::string& path) {
+    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        const std::string folder = path.substr(0, slash);
+        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        if (slash == std::string::npos) return true;
+    }
+}
+
+// libX11 uses a cache folder only when the user owns it and no one else may write into it;
+// nothing else would be handed to it.
+bool usable_cache_folder(const std::string& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
+           status.st_uid == ::geteuid() && (status.st_mode & 022) == 0;
+}
+
+bool compose_cache_set = false;
+
 }  // namespace
+
+// Every input method that Xlib opens parses the locale's Compose table, thousands of lines (a
+// good part of the start in a UTF-8 locale), unless a cache of the parsed table is at hand:
+// XCOMPOSECACHE names a folder where the first run of a user writes it and later runs map it.
+// libX11 takes no cache for root, nor for a program whose real and effective users differ, and
+// a variable that the user set is the user's choice; where the folder can't be made, the table
+// is parsed as before. Typing is the same either way: the cache holds the parsed table.
+void connection::prepare() {
+    if (std::getenv("XCOMPOSECACHE") != nullptr) return;
+    if (::geteuid() == 0 || ::getuid() != ::geteuid() || ::getgid() != ::getegid()) return;
+    const std::string folder = compose_cache_folder();
+    if (folder.empty() || !make_private_folders(folder) || !usable_cache_folder(folder)) return;
+    compose_cache_set = ::setenv("XCOMPOSECACHE", folder.c_str(), 1) == 0;
+}
+
+// The input method is open: the programs that the dialog starts get the environment it had.
+void connection::opened() {
+    if (compose_cache_set) ::unsetenv("XCOMPOSECACHE");
+    compose_cache_set = false;
+}
 
 void on_display_lost(DisplayLost handler) {
     display_lost() = std::move(handler);

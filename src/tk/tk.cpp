@@ -366,6 +366,7 @@ Interp::Interp() {
     static bool found = false;
     if (!found) {
         clear_library_variables();
+        connection::prepare();
         Tcl_FindExecutable(nullptr);
         found = true;
     }
@@ -377,6 +378,7 @@ Interp::Interp() {
         interp_ = nullptr;
         throw;
     }
+    connection::opened();
     Tk_CreateErrorHandler(Tk_Display(Tk_MainWindow(interp_)), -1, -1, -1, x_error, nullptr);
     connection::watch();
     // On X11, `send` lets any client of the display run code in this process. Tk on Windows

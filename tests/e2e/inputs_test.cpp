@@ -105,9 +105,20 @@ TEST_F(CheckedInputs, AFormFilledByKeyboard) {
          {"type", "9876"},
          // Ubuntu, by moving on and pressing space.
          {"key", "Tab", "Tab", "space"},
-         // The dropdown opens with Down, and Down and Return pick its second entry.
-         {"key", "Tab", "Tab", "Down"},
-         {"key", "Down", "Down", "Return"},
+         // The dropdown opens with Down,
+         {"key", "Tab", "Tab", "Down"}});
+    // and takes keys once its list is shown: the list takes the focus when Tk sees it mapped.
+    EXPECT_TRUE(support::wait_until(
+        [&] {
+            return support::xdotool({"search", "--onlyvisible", "--class", "ComboboxPopdown"},
+                                    server_->display())
+                .ok();
+        },
+        std::chrono::seconds(10)));
+    // Down and Return pick its second entry: the list opens with its first entry active and
+    // none chosen, and Down chooses the next. (A Down that reaches the dropdown before its list
+    // is shown opens it again, and is lost.)
+    act({{"key", "Down", "Return"},
          {"key", "Tab", "End"},
          {"type", " in Hamburg"},
          {"key", "Return"},

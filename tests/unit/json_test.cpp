@@ -404,6 +404,23 @@ TEST(DeepValues, CostNoStack) {
     EXPECT_FALSE(parse_json(std::string(DEPTH, '[') + std::string(DEPTH / 2, ']'), error));
 }
 
+// Names and keys of every other kind share one order of first storing; a key equal to a stored
+// one (1.0 to 1, the same name again) replaces that entry's value in its place.
+TEST(AnswerRecord, KeepsTheFirstPlaceOfEveryKindOfKey) {
+    AnswerRecord record;
+    for (const char* pair :
+         {R"(["b", 1])", "[null, 2]", "[1, 3]", R"(["a", 4])", "[[1, {}], 5]", R"(["b", 6])",
+          "[1.0, 7]", "[null, 8]", R"(["1", 9])", "[[1, {}], 10]"}) {
+        const Json entry = parse(pair);
+        record.store(entry[0], entry[1]);
+    }
+    EXPECT_EQ(to_answer_text(record.entries()),
+              R"({"b": 6, "null": 8, "1": 7, "a": 4, "[1, {}]": 10, "1": 9})");
+    ASSERT_NE(record.find(Json(1.0)), nullptr);
+    EXPECT_EQ(*record.find(Json(1.0)), Json(7));
+    EXPECT_EQ(record.find(Json("c")), nullptr);
+}
+
 TEST(EqualValues, ComparesAsNlohmannDoes) {
     const std::vector<std::pair<std::string, std::string>> pairs = {
         {"1", "1.0"},
