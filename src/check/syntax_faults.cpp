@@ -161,6 +161,8 @@ SyntaxFault explain_syntax_fault(std::string_view text, const ParseFault& fault)
             if (c == '{' || c == '[') open.push_back(c);
             if ((c == '}' || c == ']') && !open.empty()) open.pop_back();
         }
+        // Only the last three tokens are ever looked at: a long text costs no list of them all.
+        if (seen.size() == 3) seen.erase(seen.begin());
         seen.push_back(token);
         at = token.end;
     }
