@@ -8,7 +8,10 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "check/colour_names.hpp"
+#include "check/colours.hpp"
+#include "check/suggestions.hpp"
+#include "check/syntax_faults.hpp"
+#include "core/default_colours.hpp"
 #include "core/description.hpp"
 #include "core/fonts.hpp"
 #include "core/input_readings.hpp"
@@ -87,90 +90,6 @@ constexpr std::string_view COUNTDOWN_KEYS[] = {"seconds", "text", "then"};
 constexpr std::string_view COUNTDOWN_THEN_KEYS[] = {"action", "name", "value", "button", "options"};
 constexpr std::string_view COUNTDOWN_THEN_OPTION_KEYS[] = {"timeout", "url"};
 
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-// Edits (insertions, deletions, substitutions, swaps of neighbours) that turn `a` into `b`.
-std::size_t edit_distance(std::string_view a, std::string_view b) {
-    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
-    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
-    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
-            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
-            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
-                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
-            }
-        }
-    }
-    return d[a.size()][b.size()];
-}
-
-// The known word nearest `word`, when it is near enough to be what was meant.
-std::string nearest(std::string_view word, Keys known) {
-    std::string best;
-    std::size_t best_distance = std::max<std::size_t>(2, word.size() / 3) + 1;
-    for (std::string_view candidate : known) {
-        // The lengths' difference is the fewest edits: a word far longer than every known one
-        // (a hostile key of megabytes) is never measured.
-        const std::size_t apart = word.size() > candidate.size() ? word.size() - candidate.size()
-                                                                 : candidate.size() - word.size();
-        if (apart >= best_distance) continue;
-        std::size_t distance = edit_distance(lower(word), lower(candidate));
-        if (distance < best_distance) {
-            best_distance = distance;
-            best = candidate;
-        }
-    }
-    return best.empty() ? best : "did you mean \"" + best + "\"?";
-}
-
-bool is_hex_colour(std::string_view text) {
-    if (text.empty() || text[0] != '#') return false;
-    text.remove_prefix(1);
-    return (text.size() == 3 || text.size() == 6 || text.size() == 9 || text.size() == 12) &&
-           std::all_of(text.begin(), text.end(),
-                       [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
-}
-
-// Tk's name rule: letter case doesn't count, and a blank may stand where two words of the
-// name meet ("alice blue" for "aliceBlue"); a number after the name picks one of its variants.
-bool is_named_colour(std::string_view text) {
-    for (const TkColourName& colour : TK_COLOUR_NAMES) {
-        std::size_t at = 0;
-        bool matched = true;
-        for (std::size_t i = 0; i < colour.name.size(); ++i) {
-            const char c = colour.name[i];
-            if (i > 0 && std::isupper(static_cast<unsigned char>(c)) && at < text.size() &&
-                text[at] == ' ') {
-                ++at;
-            }
-            if (at >= text.size() || std::tolower(static_cast<unsigned char>(text[at])) !=
-                                         std::tolower(static_cast<unsigned char>(c))) {
-                matched = false;
-                break;
-            }
-            ++at;
-        }
-        if (!matched) continue;
-        const std::string_view number = text.substr(at);
-        if (number.empty()) return true;
-        if (!std::all_of(number.begin(), number.end(),
-                         [](char c) { return c >= '0' && c <= '9'; }) ||
-            number.size() > 3) {
-            continue;
-        }
-        const int variant = std::stoi(std::string(number));
-        const bool gray = colour.variants == 8;  // gray and grey: 0 to 100
-        if (gray ? variant <= 100 : (number[0] != '0' && variant <= colour.variants)) return true;
-    }
-    return false;
-}
-
 // Whether `action` names an action that does something when pressed.
 bool is_action_word(const Json* action) {
     return action && action->is_string() &&
@@ -185,8 +104,10 @@ class Walker {
     std::vector<Problem> check(const Json& description) {
         check_keys(description, "", ALL_TOP_KEYS);
         check_shown_text(description, "", "title", Default::where_absent);
-        read_window_size(description, "window_width", 0);
-        read_window_size(description, "window_height", 0);
+        for (const char* key : {"window_width", "window_height"}) {
+            check_zero(description, "", key, read_window_size(description, key, 0) == 0,
+                       "the window takes its default size", LARGEST_WINDOW_SIZE);
+        }
         check_shown_text(description, "", "status_label", Default::where_absent);
         const Json& options = read_object(description, "options", Default::where_absent);
         const Json& elements = read_array(description, "elements", Default::where_absent);
@@ -199,24 +120,44 @@ class Walker {
 
   private:
     void add(const std::string& pointer, std::string severity, std::string message,
-             std::string hint = {}) {
-        problems_.push_back(
-            {pointer, {}, std::move(severity), std::move(message), std::move(hint), {}});
+             std::string hint = {}, std::vector<std::string> details = {}) {
+        problems_.push_back({pointer,
+                             {},
+                             std::move(severity),
+                             std::move(message),
+                             std::move(hint),
+                             std::move(details)});
     }
 
-    // The ERROR lines that the reads since the last call logged, each placed at the key that
-    // its message names where `object` has that key, else at `object` itself.
+    // The ERROR lines that the reads since the last call logged, with their details (such as
+    // why a pattern doesn't compile), each placed at the key that its message names where
+    // `object` has that key, else at `object` itself.
     void record(const std::string& pointer, const Json& object) {
-        for (std::string& message : capture_.take()) {
+        for (logger::Capture::Entry& entry : capture_.take_entries()) {
             std::string at = pointer;
+            const std::string& message = entry.message;
             // "Invalid {key} ..." and "Unknown {key} ..." name the key they are about.
             if (message.starts_with("Invalid ") || message.starts_with("Unknown ")) {
                 const std::size_t end = message.find(' ', 8);
                 const std::string key = message.substr(8, end - 8);
                 if (find_key(object, key)) at.append("/").append(pointer_token(key));
             }
-            add(at, "error", std::move(message));
+            add(at, "error", std::move(entry.message), {}, std::move(entry.details));
         }
+    }
+
+    // A number that counts as unset at 0 where 0 is none of its values: the dialog's read gave
+    // its default (`taken_as_unset`) without a word, which a 0 written on purpose seldom means.
+    void check_zero(const Json& object, const std::string& pointer, std::string_view key,
+                    bool taken_as_unset, std::string_view effect, long long largest) {
+        const Json* value = find_key(object, key);
+        if (!taken_as_unset || value == nullptr || !value->is_number() ||
+            value->get<double>() != 0) {
+            return;
+        }
+        add(pointer + "/" + std::string(key), "warning",
+            std::string(key) + " 0 counts as unset: " + std::string(effect),
+            "give a whole number from 1 to " + std::to_string(largest));
     }
 
     void check_keys(const Json& object, const std::string& pointer, Keys known) {
@@ -226,7 +167,7 @@ class Walker {
             const Json shown_key(key);  // cut in the message as every value is
             add(pointer + "/" + pointer_token(key), "warning",
                 "Unknown key \"" + message_text(&shown_key) + "\": the dialog ignores it",
-                nearest(key, known));
+                nearest_word(key, known));
         }
     }
 
@@ -240,7 +181,7 @@ class Walker {
         }
         add(pointer + "/" + std::string(key), "warning",
             "Unknown " + std::string(what) + " " + message_text(value) + ": " + std::string(effect),
-            value->is_string() ? nearest(value->get_ref<const std::string&>(), known) : "");
+            value->is_string() ? nearest_word(value->get_ref<const std::string&>(), known) : "");
     }
 
     // A shown text reads as the dialog reads it. A translated one without an English entry is
@@ -272,10 +213,100 @@ class Walker {
     void check_colour(const Json& object, const std::string& pointer, std::string_view key,
                       Default rule, std::string_view expected = "a colour") {
         std::optional<std::string> colour = read_string(object, key, rule);
-        if (colour && !is_hex_colour(*colour) && !is_named_colour(*colour)) {
-            log_invalid(key, Json(*colour), expected);
-        }
+        const bool unknown = colour && !colour_rgb(*colour);
+        if (unknown) log_invalid(key, Json(*colour), expected);
         record(pointer, object);
+        if (unknown) problems_.back().hint = nearest_colour_name(*colour);
+    }
+
+    // A colour as the dialog uses it, named as the description (or the default) names it.
+    struct Shown {
+        std::string name;
+        std::uint32_t rgb;
+    };
+    static Shown shown_colour(const char* name) { return {name, *colour_rgb(name)}; }
+    // The description's colour under `key` where Tk takes it, else `fallback`, as the dialog
+    // does.
+    static Shown used_colour(const Json& options, std::string_view key, Default rule,
+                             const Shown& fallback) {
+        const Json* value = value_of(options, key, rule);
+        if (value == nullptr || !value->is_string()) return fallback;
+        const std::string& name = value->get_ref<const std::string&>();
+        const std::optional<std::uint32_t> rgb = colour_rgb(name);
+        return rgb ? Shown{message_text(value), *rgb} : fallback;
+    }
+
+    // Text whose colour stands out too little from its background to be read (WCAG 2.x).
+    void check_contrast(const std::string& pointer, const Shown& text, const Shown& background,
+                        std::string hint) {
+        const double ratio = contrast_ratio(text.rgb, background.rgb);
+        if (ratio >= READABLE_CONTRAST) return;
+        // Cut, not rounded: a ratio of 4.46 must not read as the 4.5 it misses.
+        const long tenths = static_cast<long>(ratio * 10);
+        add(pointer, "warning",
+            "Text in " + text.name + " on " + background.name + " has a contrast of " +
+                std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) +
+                ":1, below the 4.5:1 that makes it readable",
+            std::move(hint));
+    }
+
+    // The window's colours, of every plain text and of the status line.
+    void check_window_contrast(const Json& options) {
+        window_foreground_ = used_colour(options, "foreground", Default::where_absent,
+                                         shown_colour(DEFAULT_FOREGROUND));
+        window_background_ = used_colour(options, "background", Default::where_absent,
+                                         shown_colour(DEFAULT_BACKGROUND));
+        const bool own_background = find_key(options, "background") != nullptr;
+        const bool own_foreground = find_key(options, "foreground") != nullptr;
+        if (!own_background && !own_foreground) return;
+        check_contrast(own_background ? "/options/background" : "/options/foreground",
+                       window_foreground_, window_background_,
+                       own_foreground
+                           ? "choose a foreground and a background further apart"
+                           : std::string("the default foreground is ") + DEFAULT_FOREGROUND +
+                                 ": set a \"foreground\" that stands out");
+    }
+
+    // A text's own colours, or a heading's colour, against what lies behind it.
+    void check_text_contrast(const Json& options, const std::string& at_options) {
+        const bool heading = read_text_style(options) == "Heading.TLabel";
+        // A colour that Tk refuses leaves the style's, as the dialog skips it.
+        const auto own = [&](std::string_view key) {
+            const Json* value = value_of(options, key, Default::where_unset);
+            return value && value->is_string() && colour_rgb(value->get_ref<const std::string&>());
+        };
+        const bool own_foreground = own("foreground");
+        const bool own_background = own("background");
+        if (!heading && !own_foreground && !own_background) return;
+        const Shown foreground =
+            used_colour(options, "foreground", Default::where_unset,
+                        heading ? shown_colour(HEADING_FOREGROUND) : window_foreground_);
+        const Shown background =
+            used_colour(options, "background", Default::where_unset, window_background_);
+        check_contrast(at_options + (own_background   ? "/background"
+                                     : own_foreground ? "/foreground"
+                                                      : "/style"),
+                       foreground, background,
+                       "set a \"foreground\" or \"background\" that stands out");
+    }
+
+    // A button's own look: its text on its background, and under the pointer.
+    void check_button_contrast(const Json& options, const std::string& at_options) {
+        const auto used = [&](const char* key, const char* fallback) {
+            return used_colour(options, key, Default::where_absent, shown_colour(fallback));
+        };
+        const Shown foreground = used("foreground", BUTTON_FOREGROUND);
+        const std::size_t before = problems_.size();
+        check_contrast(
+            at_options + (find_key(options, "background") ? "/background" : "/foreground"),
+            foreground, used("background", BUTTON_BACKGROUND),
+            "set a \"foreground\" or \"background\" that stands out");
+        // Where the text colour alone is at fault, once is enough.
+        if (problems_.size() != before && !find_key(options, "background_active")) return;
+        check_contrast(at_options + (find_key(options, "background_active") ? "/background_active"
+                                                                            : "/foreground"),
+                       foreground, used("background_active", BUTTON_ACTIVE_BACKGROUND),
+                       "set a \"background_active\" that the text stands out from");
     }
 
     void check_window_options(const Json& options) {
@@ -291,12 +322,20 @@ class Walker {
             check_word(options, "/options", "position", POSITIONS, "position",
                        "the window stays where the system puts it");
         }
+        check_window_contrast(options);
     }
 
+    // The elements that the dialog builds: those beyond the grid's limit are left out, and
+    // the first of them is where the dialog's line is placed.
     void check_elements(const Json& elements, const std::string& pointer, int depth) {
         std::size_t index = 0;
         for (const Json& element : elements) {
-            check_element(element, pointer + "/" + std::to_string(index++), depth);
+            const std::string at = pointer + "/" + std::to_string(index);
+            if (index++ == GRID_SLOTS) {
+                add(at, "error", grid_limit_message(elements.size()));
+                return;
+            }
+            check_element(element, at, depth);
         }
     }
 
@@ -336,7 +375,7 @@ class Walker {
             check_input_kind(kind, element, options, pointer);
         } else {
             add(type ? pointer + "/type" : pointer, "error", unknown_type_message(element),
-                type && type->is_string() ? nearest(type->get_ref<const std::string&>(), KINDS)
+                type && type->is_string() ? nearest_word(type->get_ref<const std::string&>(), KINDS)
                                           : "");
         }
     }
@@ -356,9 +395,17 @@ class Walker {
                          "a value the toolkit takes");
         }
         font_override(options, [] { return StyleFont{}; });
-        read_wrap_length(options);
+        const bool wrap_unset = !read_wrap_length(options);
         read_justification(options);
         record(at_options, options);
+        if (const Json* wrap = find_key(options, "wraplength");
+            wrap_unset && wrap && wrap->is_number() && wrap->get<double>() == 0) {
+            add(at_options + "/wraplength", "warning",
+                "wraplength 0 counts as unset: the text wraps at the width that the dialog "
+                "works out, not never",
+                "give the wrap length in pixels");
+        }
+        check_text_contrast(options, at_options);
     }
 
     void check_button(const Json& element, const Json& options, const std::string& pointer) {
@@ -378,6 +425,7 @@ class Walker {
                  {"foreground", "background", "background_active", "background_disabled"}) {
                 check_colour(options, at_options, key, Default::where_absent);
             }
+            check_button_contrast(options, at_options);
         }
         read_button_padding(options);
         record(at_options, options);
@@ -434,6 +482,8 @@ class Walker {
         record("/countdown", *countdown);
         check_english(*countdown, "/countdown", "text", Default::where_absent);
         if (!read) {
+            check_zero(*countdown, "/countdown", "seconds", true, "the dialog sets no timer",
+                       LONGEST_COUNTDOWN);
             if (!find_key(*countdown, "seconds")) {
                 add("/countdown", "warning",
                     "A countdown without seconds: the dialog sets no timer",
@@ -491,11 +541,13 @@ class Walker {
         check_answer_name(element, name, pointer);
         const std::string at_options = pointer + "/options";
         check_keys(options, at_options, INPUT_OPTION_KEYS);
-        read_input_rules(options);
+        const InputRules rules = read_input_rules(options);
         read_secret(options);
         record(at_options, options);
         check_shown_text(options, at_options, "message", Default::where_unset);
         check_shown_text(options, at_options, "placeholder", Default::where_unset);
+        check_zero(options, at_options, "max_length", !rules.max_length,
+                   "the text has no length limit", LARGEST_MAX_LENGTH);
     }
 
     void check_input_kind(std::string_view kind, const Json& element, const Json& options,
@@ -509,7 +561,13 @@ class Walker {
         } else if (kind == "choice") {
             check_keys(element, pointer, CHOICE_KEYS);
             check_keys(options, at_options, CHOICE_OPTION_KEYS);
-            read_choice_selection(element, read_choice_values(element));
+            const Json* entries = find_key(element, "values");
+            const std::vector<ChoiceValue> values =
+                read_choice_values(element, [&](std::size_t index) {
+                    record(pointer + "/values/" + std::to_string(index), (*entries)[index]);
+                });
+            record(pointer, element);
+            read_choice_selection(element, values);
             record(pointer, element);
             check_entry_texts(element, pointer);
             read_choice_style(options);
@@ -521,8 +579,11 @@ class Walker {
             check_keys(options, at_options, TEXTAREA_OPTION_KEYS);
             read_input_text(element);
             record(pointer, element);
-            read_textarea_lines(options);
+            const long long lines = read_textarea_lines(options);
             record(at_options, options);
+            check_zero(options, at_options, "lines", lines == DEFAULT_TEXTAREA_LINES,
+                       "the area is " + std::to_string(DEFAULT_TEXTAREA_LINES) + " lines high",
+                       LARGEST_TEXTAREA_LINES);
         }
         record(pointer, element);
         check_answer_name(element, name, pointer);
@@ -555,6 +616,8 @@ class Walker {
     logger::Capture capture_;
     std::vector<Problem> problems_;
     std::unordered_set<std::string> input_names_;
+    Shown window_foreground_;
+    Shown window_background_;
 };
 
 constexpr KnownKeys KNOWN_KEYS[] = {
@@ -591,14 +654,23 @@ CheckReport check_description(const std::string& path) {
     std::vector<std::string> details;
     std::string text;
     std::optional<Json> description;
+    std::optional<ParseFault> fault;
     {
         logger::Capture quiet;
-        description = read_description(path, details, &text);
+        description = read_description(path, details, &text, &fault);
     }
     if (!description) {
         report.readable = false;
-        report.problems.push_back(
-            {"", {}, "error", "Unable to load user_context_data " + path, {}, details});
+        Problem unreadable{"", {},     "error", "Unable to load user_context_data " + path,
+                           {}, details};
+        // The place is the checker's own, worked out from the byte where the parser stopped.
+        if (fault) {
+            SyntaxFault explained = explain_syntax_fault(text, *fault);
+            unreadable.place = explained.place;
+            unreadable.hint = std::move(explained.hint);
+            unreadable.details = {fault->reason};
+        }
+        report.problems.push_back(std::move(unreadable));
         return report;
     }
     if (!description->is_object()) {

@@ -224,6 +224,21 @@ std::string pointer_token(std::string_view key) {
     return token;
 }
 
+TextPlace place_of_byte(std::string_view text, std::size_t byte) {
+    TextPlace place{1, 1};
+    const std::size_t end = std::min(byte, text.size());
+    for (std::size_t at = 0; at < end; ++at) {
+        const auto c = static_cast<unsigned char>(text[at]);
+        if (c == '\n') {
+            ++place.line;
+            place.column = 1;
+        } else if ((c & 0xC0) != 0x80) {
+            ++place.column;
+        }
+    }
+    return place;
+}
+
 std::unordered_map<std::string, TextPlace> value_places(
     std::string_view text, const std::unordered_set<std::string>& wanted) {
     return Scanner(text, wanted).run();

@@ -19,5 +19,9 @@ struct TextPlace {
 std::unordered_map<std::string, TextPlace> value_places(
     std::string_view text, const std::unordered_set<std::string>& wanted);
 
+// The place of the byte at offset `byte` of `text` (UTF-8): its line, and its column in
+// characters; the text's end where `byte` lies beyond it.
+TextPlace place_of_byte(std::string_view text, std::size_t byte);
+
 // `key` as one reference token of a JSON pointer: "~" as "~0", "/" as "~1".
 std::string pointer_token(std::string_view key);

@@ -4,6 +4,7 @@
 
 #include "content/actions.hpp"
 #include "content/grid.hpp"
+#include "core/default_colours.hpp"
 #include "core/fonts.hpp"
 #include "core/keys.hpp"
 #include "core/readings.hpp"
@@ -63,10 +64,10 @@ std::string App::build_custom_button_style(const Json& options, int index) {
         std::optional<std::string> value = read_string(options, key, Default::where_absent);
         return value && is_known_colour(*value, key) ? *value : std::string(fallback);
     };
-    const std::string foreground = colour("foreground", "white");
-    const std::string background = colour("background", "#0271b9");
-    const std::string active = colour("background_active", "#005287");
-    const std::string disabled = colour("background_disabled", "#696969");
+    const std::string foreground = colour("foreground", BUTTON_FOREGROUND);
+    const std::string background = colour("background", BUTTON_BACKGROUND);
+    const std::string active = colour("background_active", BUTTON_ACTIVE_BACKGROUND);
+    const std::string disabled = colour("background_disabled", BUTTON_DISABLED_BACKGROUND);
     // The first state that matches picks the colour; each list replaces the style's earlier one,
     // so the button built last decides the colours of every button that shares the style.
     tcl({"ttk::style", "map", style, "-foreground", tk::Obj::text_list({"!disabled", foreground}),

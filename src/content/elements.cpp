@@ -33,9 +33,7 @@ void App::add_elements(const std::string& panel, const Json& elements, bool hori
     int index = 0;
     for (const Json& element : elements) {
         if (index == GRID_SLOTS) {
-            logger::error("Unable to show elements beyond the first " + std::to_string(GRID_SLOTS) +
-                          " of a list, the toolkit's grid limit: " +
-                          std::to_string(elements.size() - GRID_SLOTS) + " left out");
+            logger::error(grid_limit_message(elements.size()));
             return;
         }
         build_element(panel, element, index++, horizontal);

@@ -2,12 +2,12 @@
 // placement, one grid row per element) and in a row frame (horizontal placement).
 #pragma once
 
+#include "core/readings.hpp"
+
 enum class Kind { text, button, image, separator, row, input, failure };
 
-// Tk's grid refuses a row or a column from 9999 on (its MAX_ELEMENT of 10000 slots less one).
 // An element's index is its row in the content panel and its row or column in a row frame, so a
-// list shows its first GRID_SLOTS elements.
-constexpr int GRID_SLOTS = 9999;
+// list shows its first GRID_SLOTS elements (core/readings.hpp).
 
 struct GridPlace {
     int row;

@@ -21,7 +21,7 @@ bool reads_as_utf8(std::string_view bytes) {
 }
 
 std::optional<Json> read_description(const std::string& path, std::vector<std::string>& details,
-                                     std::string* decoded) {
+                                     std::string* decoded, std::optional<ParseFault>* fault) {
     std::string error;
     std::optional<std::string> bytes = platform::read_file(path, error);
     if (!bytes) {
@@ -32,6 +32,7 @@ std::optional<Json> read_description(const std::string& path, std::vector<std::s
     // other characters, and some encoding could decode other bytes to U+FEFF.
     if (bytes->starts_with(BYTE_ORDER_MARK)) {
         details = {BYTE_ORDER_MARK_DETAIL};
+        if (fault) *fault = ParseFault{0, BYTE_ORDER_MARK_DETAIL, true};
         return std::nullopt;
     }
     std::optional<std::string> text =
@@ -42,11 +43,16 @@ std::optional<Json> read_description(const std::string& path, std::vector<std::s
     }
     if (text->starts_with(BYTE_ORDER_MARK)) {
         details = {BYTE_ORDER_MARK_DETAIL};
+        if (fault) *fault = ParseFault{0, BYTE_ORDER_MARK_DETAIL, true};
         return std::nullopt;
     }
     if (decoded) *decoded = *text;
-    std::optional<Json> description = parse_json(*text, error);
-    if (!description) details = {error};
+    ParseFault parse_fault;
+    std::optional<Json> description = parse_json(*text, error, &parse_fault);
+    if (!description) {
+        details = {error};
+        if (fault) *fault = std::move(parse_fault);
+    }
     return description;
 }
 

@@ -135,12 +135,16 @@ bool read_checkbox_value(const Json& element) {
     return read_switch(element, "value");
 }
 
-std::vector<ChoiceValue> read_choice_values(const Json& element) {
+std::vector<ChoiceValue> read_choice_values(const Json& element,
+                                            const std::function<void(std::size_t)>& after_entry) {
     std::vector<ChoiceValue> values;
+    std::size_t index = 0;
     for (const Json& item : read_array(element, "values", Default::where_absent)) {
         if (std::optional<ChoiceValue> value = read_choice_value(item)) {
             values.push_back(std::move(*value));
         }
+        if (after_entry) after_entry(index);
+        ++index;
     }
     return values;
 }

@@ -3,6 +3,7 @@
 // a value it can't take, and the description checker reads through the same functions.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,7 +62,10 @@ bool read_checkbox_value(const Json& element);
 
 // A choice's `values`: a list of entries, each read by read_choice_value (a string, or an
 // answer with a translated text); an entry that is neither is logged and left out.
-std::vector<ChoiceValue> read_choice_values(const Json& element);
+// `after_entry`, where given, is called with each entry's index once it was read (the checker
+// places what the entry's read logged).
+std::vector<ChoiceValue> read_choice_values(
+    const Json& element, const std::function<void(std::size_t)>& after_entry = {});
 // The entry that `value` preselects, matched against the entries' answers; nothing where
 // `value` is unset or names no entry (then logged).
 std::optional<std::size_t> read_choice_selection(const Json& element,

@@ -1,5 +1,6 @@
 #include "core/json.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <system_error>
@@ -252,10 +253,22 @@ class TreeBuilder {
                 error_.erase(at, quoted.size());
             }
         }
+        fault_.reason = error_;
+        // "[json.exception.parse_error.101] parse error at line 2, column 0: " is left out.
+        if (fault_.reason.starts_with("[json.exception.")) {
+            std::size_t start = fault_.reason.find("] ") + 2;
+            if (fault_.reason.compare(start, 11, "parse error") == 0) {
+                start = fault_.reason.find(": ", start) + 2;
+            }
+            fault_.reason.erase(0, start);
+        }
         // `position` counts the bytes read up to and including the one that failed.
+        fault_.byte = position == 0 ? 0 : position - 1;
         error_ += " (at byte " + std::to_string(position) + ")";
         return false;
     }
+
+    const ParseFault& fault() const { return fault_; }
 
     Json& result() { return result_; }
     const std::string& error() const { return error_; }
@@ -321,6 +334,7 @@ class TreeBuilder {
     }
 
     PreparedText& prepared_;
+    ParseFault fault_;
     std::size_t strings_ = 0;  // the strings and numbers read so far
     std::size_t numbers_ = 0;
     std::size_t next_string_ = 0;  // the first replacement not yet taken
@@ -562,10 +576,11 @@ bool is_big_integer(const Json& value) {
            value.get_binary().subtype() == BIG_INTEGER_SUBTYPE;
 }
 
-std::optional<Json> parse_json(std::string_view text, std::string& error) {
+std::optional<Json> parse_json(std::string_view text, std::string& error, ParseFault* fault) {
     // nlohmann would skip a byte-order mark silently; a description must not begin with one.
     if (text.starts_with(BYTE_ORDER_MARK)) {
         error = "the text begins with a byte-order mark (at byte 1)";
+        if (fault) *fault = {0, "the text begins with a byte-order mark", true};
         return std::nullopt;
     }
     PreparedText prepared = prepare(text);
@@ -573,6 +588,9 @@ std::optional<Json> parse_json(std::string_view text, std::string& error) {
     const std::string_view parsed = prepared.text.empty() ? text : std::string_view(prepared.text);
     if (!Json::sax_parse(parsed, &builder, Json::input_format_t::json, true, false)) {
         error = builder.error();
+        if (fault) *fault = builder.fault();
+        // The parser's count runs one past the end where the text ends too early.
+        if (fault) fault->byte = std::min(fault->byte, text.size());
         return std::nullopt;
     }
     // nlohmann takes a NUL byte outside a string for the end of the input, so a text that
@@ -580,6 +598,7 @@ std::optional<Json> parse_json(std::string_view text, std::string& error) {
     if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
         error =
             "syntax error: a NUL byte after the value (at byte " + std::to_string(nul + 1) + ")";
+        if (fault) *fault = {nul, "syntax error: a NUL byte after the value"};
         return std::nullopt;
     }
     return std::move(builder.result());

@@ -17,11 +17,21 @@ inline constexpr std::uint64_t BIG_INTEGER_SUBTYPE = 0x42;
 
 bool is_big_integer(const Json& value);
 
+// Where and why a text failed to parse: the offset of the byte at which the parser stopped (the
+// text's size where the text ended too early), and the parser's reason without the parser's
+// own line and column, which put a line break that ends a string on the next line.
+struct ParseFault {
+    std::size_t byte = 0;
+    std::string reason;
+    bool byte_order_mark = false;  // the text begins with one
+};
+
 // Parses one strict RFC 8259 text (no byte-order mark, no NaN, no Infinity, no comments, no
 // number that overflows a double). Where an object names a key twice, the later value wins at
 // the first key's place. Deep nesting costs heap, not stack. On failure, returns nothing and
-// sets `error` to the parser's message with its byte position.
-std::optional<Json> parse_json(std::string_view text, std::string& error);
+// sets `error` to the parser's message with its byte position, and `fault` where given.
+std::optional<Json> parse_json(std::string_view text, std::string& error,
+                               ParseFault* fault = nullptr);
 
 // The answer file's text form: one line, ASCII only, ", " and ": " separators, shortest
 // round-trip doubles; exactly what Python's json.dumps writes with its defaults. Iterative, so

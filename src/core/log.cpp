@@ -65,7 +65,7 @@ void info(std::string_view message) {
 
 void error(std::string_view message, const std::vector<std::string>& details) {
     if (capture) {
-        capture->messages_.emplace_back(message);
+        capture->entries_.push_back({std::string(message), details});
         return;
     }
     write_line("ERROR", message);
@@ -86,8 +86,14 @@ Capture::~Capture() {
     capture = nullptr;
 }
 
+std::vector<Capture::Entry> Capture::take_entries() {
+    return std::exchange(entries_, {});
+}
+
 std::vector<std::string> Capture::take() {
-    return std::exchange(messages_, {});
+    std::vector<std::string> messages;
+    for (Entry& entry : take_entries()) messages.push_back(std::move(entry.message));
+    return messages;
 }
 
 }  // namespace logger

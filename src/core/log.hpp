@@ -22,12 +22,18 @@ class Capture {
     Capture(const Capture&) = delete;
     Capture& operator=(const Capture&) = delete;
 
-    // The ERROR messages since the last call, without their details.
+    struct Entry {
+        std::string message;
+        std::vector<std::string> details;
+    };
+    // The ERROR lines since the last call, with their details.
+    std::vector<Entry> take_entries();
+    // The same, without their details.
     std::vector<std::string> take();
 
   private:
     friend void error(std::string_view, const std::vector<std::string>&);
-    std::vector<std::string> messages_;
+    std::vector<Entry> entries_;
 };
 
 }  // namespace logger

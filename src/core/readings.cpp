@@ -173,6 +173,12 @@ std::string unknown_type_message(const Json& element) {
     return "Unknown type " + message_text(find_key(element, "type"));
 }
 
+std::string grid_limit_message(std::size_t count) {
+    return "Unable to show elements beyond the first " + std::to_string(GRID_SLOTS) +
+           " of a list, the toolkit's grid limit: " + std::to_string(count - GRID_SLOTS) +
+           " left out";
+}
+
 std::string row_depth_message() {
     return "Unable to show a row nested deeper than " + std::to_string(MAX_ROW_DEPTH) + " levels";
 }

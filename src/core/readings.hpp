@@ -90,6 +90,12 @@ inline constexpr int MAX_ROW_DEPTH = 100;
 // The message, and failure label, of a row nested deeper than MAX_ROW_DEPTH.
 std::string row_depth_message();
 
+// Tk's grid refuses a row or a column from 9999 on (its MAX_ELEMENT of 10000 slots less one):
+// a list of elements, the content panel's or a row's, shows its first GRID_SLOTS.
+inline constexpr int GRID_SLOTS = 9999;
+// The message of a list of `count` elements, more than GRID_SLOTS: what is left out.
+std::string grid_limit_message(std::size_t count);
+
 // The message, and failure label, of an element that no builder takes.
 std::string unknown_type_message(const Json& element);
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/default_colours.hpp"
 #include "core/fonts.hpp"
 #include "core/keys.hpp"
 #include "core/log.hpp"
@@ -24,8 +25,6 @@ constexpr NamedStyle LABEL_STYLES[] = {
     {"Small.TLabel", 8, "", 0, false}, {"Heading.TLabel", 24, "bold", 0, true},
     {"TEntry", 14, "", 1, false},      {"TFrame", 14, "", 0, false},
 };
-
-constexpr const char* HEADING_COLOUR = "#434343";
 
 tk::Obj font_of(int size, const char* style_word) {
     std::vector<tk::Obj> words{tk::Obj::text("TkDefaultFont"), tk::Obj::integer(size)};
@@ -83,20 +82,22 @@ void App::create_style(const Json& options) {
         std::optional<std::string> colour = read_string(options, key, Default::where_absent);
         return colour && is_known_colour(*colour, key) ? *colour : std::string(fallback);
     };
-    const std::string background = dialog_colour("background", "white");
-    const std::string foreground = dialog_colour("foreground", "#696969");
+    const std::string background = dialog_colour("background", DEFAULT_BACKGROUND);
+    const std::string foreground = dialog_colour("foreground", DEFAULT_FOREGROUND);
 
     tcl({"ttk::style", "configure", "TButton", "-font", font_of(16, "bold"), "-borderwidth", 0,
-         "-foreground", "white", "-background", "#0271b9"});
+         "-foreground", BUTTON_FOREGROUND, "-background", BUTTON_BACKGROUND});
     tcl({"ttk::style", "map", "TButton", "-foreground",
-         pairs({{tk::Obj::list({tk::Obj::text("active"), tk::Obj::text("!disabled")}), "white"}}),
+         pairs({{tk::Obj::list({tk::Obj::text("active"), tk::Obj::text("!disabled")}),
+                 BUTTON_FOREGROUND}}),
          "-background",
-         pairs({{tk::Obj::text("active"), "#005287"}, {tk::Obj::text("disabled"), foreground}})});
+         pairs({{tk::Obj::text("active"), BUTTON_ACTIVE_BACKGROUND},
+                {tk::Obj::text("disabled"), foreground}})});
 
     for (const NamedStyle& style : LABEL_STYLES) {
         tcl({"ttk::style", "configure", style.name, "-font",
              font_of(style.font_size, style.style_word), "-borderwidth", px(style.border_width),
-             "-foreground", style.heading ? HEADING_COLOUR : foreground.c_str(), "-background",
+             "-foreground", style.heading ? HEADING_FOREGROUND : foreground.c_str(), "-background",
              background});
     }
 }

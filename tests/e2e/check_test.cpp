@@ -155,6 +155,31 @@ TEST_P(CheckerAgrees, OnTheDialogsMessages) {
     EXPECT_EQ(reported, logged);
 }
 
+// A file that isn't JSON: its place as the author's editor counts it, in both forms.
+TEST(CheckerOutput, PlacesATextThatIsNoJsonWhereTheFaultIs) {
+    if (support::on_windows_launcher()) {
+        GTEST_SKIP() << "the checker under test is the Linux build's";
+    }
+    support::TempDir dir;
+    const std::string file =
+        dir.write("user_context_data.json",
+                  "{\"title\": \"T\",\n \"status_label\": \"S,\n \"elements\": []}")
+            .string();
+    const support::ToolResult text = support::run_tool({CHECK_PROGRAM_PATH, file});
+    EXPECT_EQ(text.status, 2);
+    EXPECT_TRUE(text.out.starts_with(file + ":2:21: error: Unable to load user_context_data " +
+                                     file +
+                                     " (the string runs to the end of the line: a closing \" is "
+                                     "missing)\n"))
+        << text.out;
+    const support::ToolResult json = support::run_tool({CHECK_PROGRAM_PATH, "--json", file});
+    EXPECT_EQ(json.status, 2);
+    const nlohmann::json problem = nlohmann::json::parse(json.out);
+    EXPECT_EQ(problem["line"], 2);
+    EXPECT_EQ(problem["column"], 21);
+    EXPECT_EQ(problem["hint"], "the string runs to the end of the line: a closing \" is missing");
+}
+
 INSTANTIATE_TEST_SUITE_P(ReadmeRows, CheckerAgrees, testing::ValuesIn(ROWS),
                          [](const testing::TestParamInfo<Row>& row) { return row.param.name; });
 

@@ -42,7 +42,7 @@ TEST_F(Check, AGoodDescriptionHasNoProblems) {
         "foreground": "#0271b9", "position": "center"}, "elements": [
         {"type": "text", "text": "t", "options": {"style": "Heading", "justify": "center",
          "background": "LightGoldenrodYellow", "wraplength": "300", "fontsize": 12}},
-        {"type": "button", "action": "reboot", "options": {"background": "gray50",
+        {"type": "button", "action": "reboot", "options": {"background": "gray30",
          "timeout": 30}},
         {"type": "image", "file": "logo.png"}, {"type": "image", "url": "https://x.org/a.png"},
         {"type": "horizontal_layout", "elements": [{"type": "input", "name": "a"}]},
@@ -68,6 +68,27 @@ TEST_F(Check, ReportsTheDialogsMessagesAtTheirValues) {
         {"unknown dialog colour",
          R"({"options": {"background": "nosuch"}})",
          {"1:14 error Invalid background \"nosuch\": expected a colour [/options/background]"}},
+        {"unknown colours with a near name",
+         R"({"options": {"foreground": "Dark Slate Grye"}, "elements": [
+            {"type": "button", "options": {"background": "gren", "foreground": "wihte"}}]})",
+         {"1:14 error Invalid foreground \"Dark Slate Grye\": expected a colour "
+          "[/options/foreground] (did you mean \"darkSlateGrey\"?)",
+          "2:44 error Invalid background \"gren\": expected a colour "
+          "[/elements/0/options/background] (did you mean \"green\"?)",
+          "2:66 error Invalid foreground \"wihte\": expected a colour "
+          "[/elements/0/options/foreground] (did you mean \"white\"?)"}},
+        {"a pattern that doesn't compile, with the reason",
+         R"({"elements": [{"type": "input", "options": {"pattern": "(a"}}]})",
+         {"1:45 error Invalid pattern \"(a\": expected a regular expression of up to 500 "
+          "characters without back-references [/elements/0/options/pattern]"}},
+        {"choice entries placed one by one",
+         R"({"elements": [{"type": "text"}, {"type": "choice", "values": ["a", 1,
+            {"answer": "b", "text": 5}, {"text": "c"}]}]})",
+         {"1:68 error Invalid values 1: expected a string or an object with a string answer "
+          "[/elements/1/values/1]",
+          "2:29 error Invalid text 5: expected a string [/elements/1/values/2/text]",
+          "2:41 error Invalid values {\"text\": \"c\"}: expected a string or an object with a "
+          "string answer [/elements/1/values/3]"}},
         {"text options",
          R"({"elements": [{"type": "text", "options": {"justify": 7, "wraplength": "wide",
                           "foreground": "blu"}}]})",
@@ -75,7 +96,7 @@ TEST_F(Check, ReportsTheDialogsMessagesAtTheirValues) {
           "1:58 error Invalid wraplength \"wide\": expected a number from -100000 to 100000 or "
           "a string of digits up to 100000 [/elements/0/options/wraplength]",
           "2:27 error Invalid foreground \"blu\": expected a value the toolkit takes "
-          "[/elements/0/options/foreground]"}},
+          "[/elements/0/options/foreground] (did you mean \"blue\"?)"}},
         {"unknown kinds",
          R"({"elements": [5, {"type": "Text"}, {}]})",
          {"1:15 error Unknown type None [/elements/0]",
@@ -263,9 +284,11 @@ TEST_F(Check, AnUnreadableFileIsNoDescription) {
         const char* what;
         std::string bytes;
         const char* detail_part;
+        std::size_t line;  // 0: no place, as nothing was parsed
     } cases[] = {
-        {"malformed", "{\"a\": }", "at byte 7"},
-        {"byte-order mark", "\xEF\xBB\xBF{}", "byte-order mark"},
+        {"malformed", "{\"a\": }", "unexpected '}'", 1},
+        {"byte-order mark", "\xEF\xBB\xBF{}", "byte-order mark", 1},
+        {"not UTF-8 nor valid in the locale's encoding", "{\"a\": \"\xff\"}", "", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -277,6 +300,7 @@ TEST_F(Check, AnUnreadableFileIsNoDescription) {
                       (folder_.path() / "user_context_data.json").string());
         ASSERT_EQ(report_.problems[0].details.size(), 1u);
         EXPECT_NE(report_.problems[0].details[0].find(c.detail_part), std::string::npos);
+        EXPECT_EQ(report_.problems[0].place.line, c.line);
     }
     check("[1]");
     EXPECT_TRUE(report_.readable);
@@ -330,6 +354,198 @@ TEST(CheckSchema, KnowsTheCheckersKeys) {
         std::sort(checker.begin(), checker.end());
         EXPECT_EQ(keys_of(*place->second), checker);
     }
+}
+
+}  // namespace
+
+namespace {
+
+class CheckFaults : public Check {};
+
+// The place is worked out from the byte where the parser stopped, in characters, and the text
+// around it names the usual slip. nlohmann's own line and column (and the detail without them)
+// put a string's line break on the next line.
+TEST_F(CheckFaults, PlacesAndExplainsTextsThatAreNoJson) {
+    const struct {
+        const char* what;
+        std::string bytes;
+        TextPlace place;
+        std::string hint;
+    } cases[] = {
+        {"missing closing quote",
+         "{\"a\": \"b\",\n \"title\": \"Rest\n art\"}",
+         {2, 16},
+         "the string runs to the end of the line: a closing \" is missing"},
+        {"missing quote at the end",
+         "{\"title\": \"\xC3\xA9t\xC3\xA9",
+         {1, 15},
+         "the string runs to the end of the text: a closing \" is missing"},
+        {"trailing comma in an array",
+         "{\"elements\": [1, 2,\n]}",
+         {1, 19},
+         "a comma before a closing bracket: remove it"},
+        {"trailing comma in an object",
+         "{\"a\": 1,\n  }",
+         {1, 8},
+         "a comma before a closing bracket: remove it"},
+        {"missing comma between members",
+         "{\"a\": \"x\"\n \"b\": 2}",
+         {2, 2},
+         "a comma is missing before it"},
+        {"missing comma between entries", "[{}\n  {}]", {2, 3}, "a comma is missing before it"},
+        {"missing colon", "{\"a\" 1}", {1, 6}, "a colon is missing after the key"},
+        {"line comment", "{\n  // a note\n  \"a\": 1}", {2, 3}, "JSON has no comments: remove it"},
+        {"block comment", "{\"a\": /* x */ 1}", {1, 7}, "JSON has no comments: remove it"},
+        {"key without quotes",
+         "{\"a\": 1, title: 2}",
+         {1, 10},
+         "a quotation mark is missing: texts and keys are written in \"...\""},
+        {"text without quotes",
+         "{\"title\": Restart}",
+         {1, 11},
+         "a quotation mark is missing: texts and keys are written in \"...\""},
+        {"single quotes", "{'a': 1}", {1, 2}, "JSON strings take double quotes: \"...\""},
+        {"misspelt literal",
+         "{\"\xC3\xA9\": tru}",
+         {1, 7},
+         "true, false and null are written in full, in small letters"},
+        {"unclosed bracket",
+         "{\"elements\": [\n",
+         {2, 1},
+         "the text ends too early: a closing ] is missing"},
+        {"byte-order mark",
+         "\xEF\xBB\xBF{}",
+         {1, 1},
+         "save the file as UTF-8 without a byte-order mark"},
+        {"text after the value",
+         "{\"a\": 1}\n}",
+         {2, 1},
+         "the description ends with the } that closes its first {: remove what follows"},
+        {"another fault", "{\"a\": -}", {1, 8}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        check(c.bytes);
+        EXPECT_FALSE(report_.readable);
+        ASSERT_EQ(report_.problems.size(), 1u);
+        const Problem& problem = report_.problems[0];
+        EXPECT_EQ(std::pair(problem.place.line, problem.place.column),
+                  std::pair(c.place.line, c.place.column));
+        EXPECT_EQ(problem.hint, c.hint);
+        ASSERT_EQ(problem.details.size(), 1u);
+        EXPECT_EQ(problem.details[0].find("line "), std::string::npos) << problem.details[0];
+    }
+}
+
+// The dialog's log says why with a detail line; so does the checker.
+TEST_F(Check, SaysWhyAPatternIsRefused) {
+    check(R"({"elements": [{"type": "input", "options": {"pattern": "a{2,1}"}}]})");
+    ASSERT_EQ(report_.problems.size(), 1u);
+    ASSERT_EQ(report_.problems[0].details.size(), 1u);
+    EXPECT_FALSE(report_.problems[0].details[0].empty());
+}
+
+TEST_F(Check, WarnsOfZerosThatTheDialogTakesForUnset) {
+    EXPECT_EQ(check(R"({"window_width": 0, "window_height": 0.0,
+        "countdown": {"seconds": 0}, "elements": [
+        {"type": "textarea", "name": "a", "options": {"lines": 0}},
+        {"type": "input", "name": "b", "options": {"max_length": 0}},
+        {"type": "text", "options": {"wraplength": 0}}]})"),
+              (Lines{"1:2 warning window_width 0 counts as unset: the window takes its default "
+                     "size [/window_width] (give a whole number from 1 to 32767)",
+                     "1:21 warning window_height 0 counts as unset: the window takes its default "
+                     "size [/window_height] (give a whole number from 1 to 32767)",
+                     "2:23 warning seconds 0 counts as unset: the dialog sets no timer "
+                     "[/countdown/seconds] (give a whole number from 1 to 315360000)",
+                     "3:55 warning lines 0 counts as unset: the area is 4 lines high "
+                     "[/elements/0/options/lines] (give a whole number from 1 to 100)",
+                     "4:52 warning max_length 0 counts as unset: the text has no length limit "
+                     "[/elements/1/options/max_length] (give a whole number from 1 to 1000000)",
+                     "5:38 warning wraplength 0 counts as unset: the text wraps at the width "
+                     "that the dialog works out, not never [/elements/2/options/wraplength] "
+                     "(give the wrap length in pixels)"}));
+    // Zeros that the dialog takes as they are, and values that aren't zero.
+    EXPECT_EQ(check(R"({"elements": [
+        {"type": "text", "options": {"padding": 0, "fontsize": 0, "wraplength": "0"}},
+        {"type": "button", "action": "reboot", "options": {"timeout": 0, "padding": 0}},
+        {"type": "textarea", "options": {"lines": 1}}]})"),
+              Lines{});
+}
+
+TEST_F(Check, WarnsOfTextThatStandsOutTooLittle) {
+    const std::string dark = R"("options": {"background": "#202020"})";
+    const struct {
+        const char* what;
+        std::string text;
+        Lines expected;
+    } cases[] = {
+        {"a dark window with the default foreground",
+         "{" + dark + "}",
+         {"1:14 warning Text in #696969 on #202020 has a contrast of 2.9:1, below the 4.5:1 that "
+          "makes it readable [/options/background] (the default foreground is #696969: set a "
+          "\"foreground\" that stands out)"}},
+        {"a dark window with a light foreground",
+         R"({"options": {"background": "#202020", "foreground": "gray90"}})",
+         {}},
+        {"a light foreground on the default background",
+         R"({"options": {"foreground": "yellow"}})",
+         {"1:14 warning Text in yellow on white has a contrast of 1.0:1, below the 4.5:1 that "
+          "makes it readable [/options/foreground] (choose a foreground and a background further "
+          "apart)"}},
+        {"a heading keeps its own colour",
+         R"({"options": {"background": "navy", "foreground": "white"},
+             "elements": [{"type": "text", "options": {"style": "Heading"}}]})",
+         {"2:56 warning Text in #434343 on navy has a contrast of 1.6:1, below the 4.5:1 that "
+          "makes it readable [/elements/0/options/style] (set a \"foreground\" or "
+          "\"background\" that stands out)"}},
+        {"a text's own background under the window's foreground",
+         R"({"elements": [{"type": "text", "options": {"background": "dark slate gray"}}]})",
+         {"1:44 warning Text in #696969 on dark slate gray has a contrast of 1.6:1, below the "
+          "4.5:1 that makes it readable [/elements/0/options/background] (set a \"foreground\" "
+          "or \"background\" that stands out)"}},
+        {"a button's own background under its white text",
+         R"({"elements": [{"type": "button", "options": {"background": "gold"}}]})",
+         {"1:46 warning Text in white on gold has a contrast of 1.4:1, below the 4.5:1 that makes "
+          "it readable [/elements/0/options/background] (set a \"foreground\" or \"background\" "
+          "that stands out)"}},
+        {"a button's text on its colour under the pointer",
+         R"({"elements": [{"type": "button", "options": {"background": "black",
+             "background_active": "#f0f0f0"}}]})",
+         {"2:14 warning Text in white on #f0f0f0 has a contrast of 1.1:1, below the 4.5:1 that "
+          "makes it readable [/elements/0/options/background_active] (set a "
+          "\"background_active\" that the text stands out from)"}},
+        {"the defaults",
+         R"({"elements": [{"type": "text", "options": {"style": "Heading"}},
+             {"type": "button", "options": {"fontsize": 20}}]})",
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(check(c.text), c.expected);
+    }
+}
+
+TEST_F(Check, ElementsBeyondTheGridLimit) {
+    std::string row = R"({"type": "horizontal_layout", "elements": [)";
+    for (int i = 0; i < 10001; ++i) row += i ? R"(, {"type": "text"})" : R"({"type": "text"})";
+    row += "]}";
+    std::string text = R"({"elements": [)" + row;
+    // What lies beyond the limit is never built, so the dialog says nothing more about it.
+    for (int i = 1; i < 10000; ++i) text += R"(, {"type": "Text"})";
+    text += "]}";
+    check(text);
+    std::vector<std::string> grid_lines;
+    for (const Problem& problem : report_.problems) {
+        if (problem.message.starts_with("Unable to show elements")) {
+            grid_lines.push_back(problem.pointer + " " + problem.message);
+        }
+    }
+    EXPECT_EQ(grid_lines,
+              (Lines{"/elements/0/elements/9999 Unable to show elements beyond the first 9999 of a "
+                     "list, the toolkit's grid limit: 2 left out",
+                     "/elements/9999 Unable to show elements beyond the first 9999 of a list, the "
+                     "toolkit's grid limit: 1 left out"}));
+    EXPECT_EQ(report_.problems.size(), 9998u + 2u);
 }
 
 }  // namespace
