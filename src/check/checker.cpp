@@ -505,7 +505,7 @@ class Walker {
         const bool unknown = action && !is_action_word(action);
         add(unknown ? pointer + "/action" : pointer, "error", countdown_refusal_message(*refusal),
             unknown && action->is_string()
-                ? nearest(action->get_ref<const std::string&>(), ACTION_WORDS)
+                ? nearest_word(action->get_ref<const std::string&>(), ACTION_WORDS)
                 : "");
     }
 
