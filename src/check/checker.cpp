@@ -191,10 +191,16 @@ class Walker {
     }
 
   private:
-    void add(const std::string& pointer, std::string severity, std::string message,
-             std::string hint = {}) {
-        problems_.push_back(
-            {pointer, {}, std::move(severity), std::move(message), std::move(hint), {}});
+    // The message and the hint as the dialog's log would write them: one line each, whatever
+    // the keys and values they quote.
+    void add(const std::string& pointer, std::string severity, std::string_view message,
+             std::string_view hint = {}) {
+        problems_.push_back({pointer,
+                             {},
+                             std::move(severity),
+                             logger::line_text(message),
+                             logger::line_text(hint),
+                             {}});
     }
 
     // The ERROR lines that the reads since the last call logged, each placed at the key that
@@ -554,8 +560,13 @@ CheckReport check_description(const std::string& path) {
     }
     if (!description) {
         report.readable = false;
-        report.problems.push_back(
-            {"", {}, "error", "Unable to load user_context_data " + path, {}, details});
+        for (std::string& detail : details) detail = logger::line_text(detail, false);
+        report.problems.push_back({"",
+                                   {},
+                                   "error",
+                                   logger::line_text("Unable to load user_context_data " + path),
+                                   {},
+                                   details});
         return report;
     }
     if (!description->is_object()) {

@@ -197,6 +197,17 @@ TEST_F(Check, AHugeUnknownKeyIsCutInItsMessageAndNeverMeasured) {
                             "...\": the dialog ignores it [/" + key + "]");
 }
 
+// A key's line breaks and lone surrogates are written as the dialog's log writes them, so that
+// a problem stays one line of UTF-8; the pointer keeps the key as it is, and places it.
+TEST_F(Check, AKeyOfLineBreaksAndSurrogatesStaysOnOneLine) {
+    const Lines found = check(R"({"k\n\r\ud800": 1, "elements": [{"type": "te\nxt"}]})");
+    EXPECT_EQ(
+        found,
+        (Lines{"1:2 warning Unknown key \"k\\n\\r\\xed\\xa0\\x80\": the dialog ignores it "
+               "[/k\n\r\xED\xA0\x80]",
+               "1:34 error Unknown type te\\nxt [/elements/0/type] (did you mean \"text\"?)"}));
+}
+
 TEST_F(Check, RowsDeeperThanTheDialogShows) {
     std::string text = "{\"elements\": [";
     for (int i = 0; i < 101; ++i) text += "{\"type\": \"horizontal_layout\", \"elements\": [";
