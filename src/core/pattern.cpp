@@ -116,15 +116,41 @@ class Compiler {
     Compiler(std::u32string_view pattern, std::vector<CharSet>& sets)
         : pattern_(pattern), sets_(sets) {}
 
+    // Without recursion, so that a pattern's nesting costs no stack: the open groups, each with
+    // its alternatives so far and the sequence of terms after the last '|'.
     Fragment compile() {
-        Fragment fragment = disjunction();
-        if (at_ < pattern_.size()) fail("an unmatched ')'");
-        return fragment;
+        std::vector<OpenGroup> open(1);
+        for (;;) {
+            if (at_end() || peek() == ')') {
+                Fragment group = closed(open.back());
+                if (at_end() && open.size() > 1) fail("a missing ')'");
+                if (at_end()) return group;
+                if (open.size() == 1) fail("an unmatched ')'");
+                ++at_;
+                open.pop_back();
+                append_checked(open.back().sequence, quantified(std::move(group)));
+            } else if (take('|')) {
+                open.back().choice = closed(open.back());
+                open.back().has_choice = true;
+                open.back().sequence.clear();
+            } else if (take('(')) {
+                read_group_kind();
+                open.emplace_back();
+            } else {
+                append_checked(open.back().sequence, term());
+            }
+        }
     }
 
   private:
-    [[noreturn]] void fail(const std::string& what) const {
-        throw PatternError(what + " at character " + std::to_string(at_ + 1));
+    struct OpenGroup {
+        Fragment choice;  // the alternatives before the last '|'
+        bool has_choice = false;
+        Fragment sequence;
+    };
+
+    [[noreturn]] void fail(const char* what) const {
+        throw PatternError(std::string(what) + " at character " + std::to_string(at_ + 1));
     }
 
     bool at_end() const { return at_ >= pattern_.size(); }
@@ -136,6 +162,9 @@ class Compiler {
         ++at_;
         return true;
     }
+    bool at_quantifier() const {
+        return !at_end() && (peek() == '*' || peek() == '+' || peek() == '?' || peek() == '{');
+    }
 
     // The states of a fragment, with the final accepting state.
     void check_size(std::size_t states) const {
@@ -145,40 +174,48 @@ class Compiler {
         }
     }
 
-    Fragment disjunction() {
-        Fragment fragment = alternative();
-        while (take('|')) {
-            Fragment other = alternative();
-            check_size(fragment.size() + other.size() + 2);
-            const auto after_first = static_cast<std::uint32_t>(fragment.size() + 2);
-            Fragment both{{State::fork, 1, after_first}};
-            append(both, fragment);
-            both.push_back({State::jump, static_cast<std::uint32_t>(after_first + other.size())});
-            append(both, other);
-            fragment = std::move(both);
-        }
-        return fragment;
+    void append_checked(Fragment& to, const Fragment& from) const {
+        check_size(to.size() + from.size());
+        append(to, from);
     }
 
-    Fragment alternative() {
-        Fragment fragment;
-        while (!at_end() && peek() != '|' && peek() != ')') {
-            Fragment next = term();
-            check_size(fragment.size() + next.size());
-            append(fragment, next);
+    // The group's alternatives: its choice so far, or its sequence.
+    Fragment closed(OpenGroup& group) const {
+        if (!group.has_choice) return std::move(group.sequence);
+        const Fragment& first = group.choice;
+        const Fragment& other = group.sequence;
+        check_size(first.size() + other.size() + 2);
+        const auto after_first = static_cast<std::uint32_t>(first.size() + 2);
+        Fragment both{{State::fork, 1, after_first}};
+        append(both, first);
+        both.push_back({State::jump, static_cast<std::uint32_t>(after_first + other.size())});
+        append(both, other);
+        return both;
+    }
+
+    // After "(": "?:" or nothing (a group that captures nothing here) goes on.
+    void read_group_kind() {
+        if (!take('?')) return;
+        if (peek() == '=' || peek() == '!') {
+            at_ -= 2;
+            fail("a lookahead (?= or (?!");
         }
-        return fragment;
+        if (!take(':')) {
+            at_ -= 2;
+            fail("an unknown group kind");
+        }
     }
 
     Fragment term() {
         if (std::optional<State::Kind> assertion = read_assertion()) {
-            if (!at_end() && (peek() == '*' || peek() == '+' || peek() == '?' || peek() == '{')) {
-                fail("nothing to repeat");
-            }
+            if (at_quantifier()) fail("nothing to repeat");
             return {{*assertion}};
         }
-        Fragment fragment = atom();
-        while (!at_end() && (peek() == '*' || peek() == '+' || peek() == '?' || peek() == '{')) {
+        return quantified(atom());
+    }
+
+    Fragment quantified(Fragment fragment) {
+        while (at_quantifier()) {
             const auto [least, most] = read_quantifier();
             take('?');  // lazy or greedy: the same texts match as a whole
             fragment = repeated(fragment, least, most);
@@ -196,31 +233,15 @@ class Compiler {
         return std::nullopt;
     }
 
+    // A character, a class or an escape: groups are compile()'s.
     Fragment atom() {
         const char32_t c = peek();
-        if (c == '*' || c == '+' || c == '?' || c == '{') fail("nothing to repeat");
-        if (take('(')) return group();
+        if (at_quantifier()) fail("nothing to repeat");
         if (take('[')) return consuming(bracket());
         if (take('.')) return consuming(complement(LINE_TERMINATORS));
         if (take('\\')) return consuming(escape(false).set);
         ++at_;
         return consuming({{c, c}});
-    }
-
-    Fragment group() {
-        if (take('?')) {
-            if (peek() == '=' || peek() == '!') {
-                at_ -= 2;
-                fail("a lookahead (?= or (?!");
-            }
-            if (!take(':')) {
-                at_ -= 2;
-                fail("an unknown group kind");
-            }
-        }
-        Fragment fragment = disjunction();
-        if (!take(')')) fail("a missing ')'");
-        return fragment;
     }
 
     Fragment consuming(const CharSet& set) {
