@@ -119,13 +119,15 @@ class Walker {
     }
 
   private:
-    void add(const std::string& pointer, std::string severity, std::string message,
-             std::string hint = {}, std::vector<std::string> details = {}) {
+    // The message and the hint as the dialog's log would write them: one line each, whatever
+    // the keys and values they quote.
+    void add(const std::string& pointer, std::string severity, std::string_view message,
+             std::string_view hint = {}, std::vector<std::string> details = {}) {
         problems_.push_back({pointer,
                              {},
                              std::move(severity),
-                             std::move(message),
-                             std::move(hint),
+                             logger::line_text(message),
+                             logger::line_text(hint),
                              std::move(details)});
     }
 
@@ -661,14 +663,16 @@ CheckReport check_description(const std::string& path) {
     }
     if (!description) {
         report.readable = false;
-        Problem unreadable{"", {},     "error", "Unable to load user_context_data " + path,
-                           {}, details};
+        for (std::string& detail : details) detail = logger::line_text(detail, false);
+        Problem unreadable{"",      {},
+                           "error", logger::line_text("Unable to load user_context_data " + path),
+                           {},      details};
         // The place is the checker's own, worked out from the byte where the parser stopped.
         if (fault) {
             SyntaxFault explained = explain_syntax_fault(text, *fault);
             unreadable.place = explained.place;
-            unreadable.hint = std::move(explained.hint);
-            unreadable.details = {fault->reason};
+            unreadable.hint = logger::line_text(explained.hint);
+            unreadable.details = {logger::line_text(fault->reason, false)};
         }
         report.problems.push_back(std::move(unreadable));
         return report;

@@ -8,6 +8,7 @@
 
 #include "check/checker.hpp"
 #include "core/json.hpp"
+#include "core/log.hpp"
 
 namespace {
 
@@ -28,7 +29,10 @@ void print_text(const std::string& file, const Problem& problem) {
         line.append(":").append(std::to_string(problem.place.column));
     }
     line.append(": ").append(problem.severity).append(": ").append(problem.message);
-    if (!problem.pointer.empty()) line.append(" [").append(problem.pointer).append("]");
+    // A pointer holds the keys as they are, line breaks too.
+    if (!problem.pointer.empty()) {
+        line.append(" [").append(logger::line_text(problem.pointer)).append("]");
+    }
     if (!problem.hint.empty()) line.append(" (").append(problem.hint).append(")");
     print(line);
     for (const std::string& detail : problem.details) print(std::string("  ").append(detail));

@@ -140,7 +140,8 @@ class Scanner {
         return code;
     }
 
-    // A string token, unescaped; a lone surrogate becomes U+FFFD, as the pointer only names it.
+    // A string token, unescaped as the description reader does: a lone surrogate in its
+    // three-byte form, so that a key of one is placed as any other.
     std::string read_string() {
         std::string out;
         advance();  // the opening quotation mark
@@ -185,7 +186,7 @@ class Scanner {
                             column_ = place.column;
                         }
                     }
-                    append_utf8(out, code >= 0xD800 && code < 0xE000 ? 0xFFFD : code);
+                    append_utf8(out, code);
                     break;
                 }
                 default:

@@ -1,18 +1,15 @@
-// The matcher's limit of automaton states, taken by every use of std::wregex: this is the only
-// file that includes <regex> for wide characters.
-#define _GLIBCXX_REGEX_STATE_LIMIT 1000
-
 #include "core/input_readings.hpp"
 
-#include <exception>
-#include <regex>
+#include <algorithm>
 
 #include "core/keys.hpp"
 #include "core/languages.hpp"
 #include "core/log.hpp"
+#include "core/pattern.hpp"
+#include "core/utf8.hpp"
 
 struct CompiledPattern {
-    std::wregex regex;
+    Pattern pattern;
 };
 
 namespace {
@@ -26,30 +23,17 @@ bool read_switch(const Json& object, std::string_view key) {
     return false;
 }
 
-// The code points of a UTF-8 text (which the JSON reader and the toolkit binding both hand
-// over valid) as wide characters: UTF-32 where wchar_t has 32 bits, UTF-16 where it has 16.
-std::wstring to_wide(std::string_view utf8) {
-    std::wstring wide;
-    wide.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size();) {
-        const unsigned char lead = static_cast<unsigned char>(utf8[i]);
-        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t code = length == 1 ? lead : lead & (0x3F >> (length - 1));
-        for (int k = 1; k < length && i + k < utf8.size(); ++k) {
-            code = (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-        }
-        i += length;
-        if constexpr (sizeof(wchar_t) == 2) {
-            if (code >= 0x10000) {
-                code -= 0x10000;
-                wide.push_back(static_cast<wchar_t>(0xD800 + (code >> 10)));
-                wide.push_back(static_cast<wchar_t>(0xDC00 + (code & 0x3FF)));
-                continue;
-            }
-        }
-        wide.push_back(static_cast<wchar_t>(code));
+// The code points of a UTF-8 text, which the JSON reader (lone surrogates included) and the
+// toolkit binding both hand over valid.
+std::u32string to_code_points(std::string_view utf8) {
+    std::u32string points;
+    points.reserve(utf8.size());
+    for (std::size_t at = 0; at < utf8.size();) {
+        const Utf8Char c = read_utf8(utf8, at, true);
+        points.push_back(c.point);
+        at += c.length;
     }
-    return wide;
+    return points;
 }
 
 std::shared_ptr<const CompiledPattern> read_pattern(const Json& options) {
@@ -57,18 +41,15 @@ std::shared_ptr<const CompiledPattern> read_pattern(const Json& options) {
     if (!pattern) return nullptr;
     const std::string expected = "a regular expression of up to " +
                                  std::to_string(LONGEST_PATTERN) +
-                                 " characters without back-references";
+                                 " characters without back-references or lookaheads";
     if (count_characters(*pattern) > LONGEST_PATTERN) {
         log_invalid("pattern", Json(*pattern), expected);
         return nullptr;
     }
     try {
-        // The polynomial matcher of libstdc++ walks the text in a loop: the default one recurses
-        // once per character, and a long text overflows the stack. It takes no back-references.
-        return std::make_shared<const CompiledPattern>(CompiledPattern{
-            std::wregex(to_wide(*pattern),
-                        std::regex_constants::ECMAScript | std::regex_constants::__polynomial)});
-    } catch (const std::exception& error) {
+        return std::make_shared<const CompiledPattern>(
+            CompiledPattern{Pattern(to_code_points(*pattern))});
+    } catch (const PatternError& error) {
         log_invalid("pattern", Json(*pattern), expected, {error.what()});
         return nullptr;
     }
@@ -111,6 +92,10 @@ bool read_secret(const Json& options) {
     return read_switch(options, "secret");
 }
 
+std::size_t longest_matched_text(const CompiledPattern& pattern) {
+    return std::min(LONGEST_MATCHED_TEXT, MATCHING_BUDGET / pattern.pattern.states());
+}
+
 std::size_t count_characters(std::string_view utf8) {
     std::size_t count = 0;
     for (char c : utf8) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
@@ -122,13 +107,8 @@ bool is_valid_text(const InputRules& rules, std::string_view utf8) {
     const std::size_t characters = count_characters(utf8);
     if (rules.max_length && characters > std::size_t(*rules.max_length)) return false;
     if (!rules.pattern) return true;
-    if (characters > LONGEST_MATCHED_TEXT) return false;
-    try {
-        return std::regex_match(to_wide(utf8), rules.pattern->regex);
-    } catch (const std::exception&) {
-        // The matcher gave up (std::regex_error of its complexity limit): no match shown.
-        return false;
-    }
+    if (characters > longest_matched_text(*rules.pattern)) return false;
+    return rules.pattern->pattern.matches(to_code_points(utf8));
 }
 
 bool read_checkbox_value(const Json& element) {

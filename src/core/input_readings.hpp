@@ -14,12 +14,13 @@
 #include "core/readings.hpp"
 
 // The longest `pattern` taken: compiling a pattern costs stack in proportion to its nesting.
-// The matcher also takes no pattern of more than 1000 automaton states (a repetition count
-// multiplies what it repeats), since matching costs stack in proportion to them.
+// Nor is a pattern of more than MOST_PATTERN_STATES automaton states taken (core/pattern.hpp).
 inline constexpr std::size_t LONGEST_PATTERN = 500;
-// A longer text matches no pattern: matching costs time in proportion to the text's length
-// times the pattern's states, and the dialog must answer at once.
+// A text matches a pattern only up to LONGEST_MATCHED_TEXT characters, and only while its
+// characters times the pattern's states stay within MATCHING_BUDGET: matching costs time in
+// proportion to that product, and the dialog must answer at once (a few milliseconds).
 inline constexpr std::size_t LONGEST_MATCHED_TEXT = 10000;
+inline constexpr std::size_t MATCHING_BUDGET = 500000;
 // The largest `max_length`.
 inline constexpr long long LARGEST_MAX_LENGTH = 1000000;
 
@@ -49,6 +50,9 @@ std::optional<InputMessage> read_input_message(const Json& options, bool require
 
 // Whether an input shows bullets for its characters: `secret` true.
 bool read_secret(const Json& options);
+
+// The most characters that a text may have to match `pattern`.
+std::size_t longest_matched_text(const CompiledPattern& pattern);
 
 // Characters (Unicode code points) in a UTF-8 text.
 std::size_t count_characters(std::string_view utf8);

@@ -55,6 +55,12 @@ void write_line(std::string_view level, std::string_view message) {
 
 }  // namespace
 
+std::string line_text(std::string_view text, bool in_message) {
+    std::string line;
+    append_text(line, text, in_message);
+    return line;
+}
+
 void debug(std::string_view message) {
     write_line("DEBUG", message);
 }

@@ -12,6 +12,10 @@ void debug(std::string_view message);
 void info(std::string_view message);
 void error(std::string_view message, const std::vector<std::string>& details = {});
 
+// `text` as the log writes a message (`in_message`) or a detail line: valid UTF-8, a byte of
+// no character as \xNN, on one line.
+std::string line_text(std::string_view text, bool in_message = true);
+
 // While a Capture lives, ERROR messages are kept in it instead of being written, and the other
 // levels are dropped: the description checker collects what the dialog would log. One at a
 // time.

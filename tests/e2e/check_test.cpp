@@ -92,6 +92,10 @@ const std::vector<Row> ROWS = {
         {"type": "choice", "values": ["a", 1], "value": "b", "options": {"style": "list"}},
         {"type": "choice", "values": "a"},
         {"type": "textarea", "value": true, "options": {"lines": 0.5}}]})"},
+    {"hostile_patterns", R"({"elements": [
+        {"type": "input", "options": {"pattern": "(?:(?=(?:(?=x*)x)*)x)*"}},
+        {"type": "input", "options": {"pattern": "(?:(?:[^\\W\\W\\W]?){300})*"}},
+        {"type": "input", "options": {"pattern": "a{1,2000}"}}]})"},
 };
 
 class CheckerAgrees : public support::Desktop<testing::TestWithParam<Row>> {};

@@ -1,21 +1,25 @@
-// libFuzzer target: the description reader, the typed reads and the answer writer, whatever the
-// bytes. The reader must agree with nlohmann's own parser but where it reads more; every text
-// it takes is written back, read again and compared (iteratively) with what was read first;
-// every key of every object goes through the typed reads, and what they log must be valid
-// UTF-8, one line per message. Any breach aborts, which the fuzzer
-// reports with the input that caused it.
+// libFuzzer target: the description reader, the typed reads, the element readings, the choice
+// of a translation and the answer writer, whatever the bytes. The reader must agree with
+// nlohmann's own parser but where it reads more; every text it takes is written back, read
+// again and compared (iteratively) with what was read first; every key of every object goes
+// through the typed reads, every object through the element readings as options and element
+// alike (a `pattern` checks the object's strings) and, where it is a translated text, through
+// the choice of its entry; what they log must be valid UTF-8, one line per message.
+#include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/answer_record.hpp"
+#include "core/input_readings.hpp"
 #include "core/json.hpp"
 #include "core/keys.hpp"
+#include "core/languages.hpp"
 #include "core/log.hpp"
+#include "core/readings.hpp"
 #include "core/utf8.hpp"
+#include "fuzz_checks.hpp"
 
 namespace {
 
@@ -23,48 +27,13 @@ namespace {
 // few dozen keys, and both look keys up one by one.
 constexpr std::size_t MOST_KEYS = 64;
 
-void check(bool condition, const char* what) {
-    if (condition) return;
-    std::fprintf(stderr, "description_fuzz: %s\n", what);
-    std::abort();
-}
+using fuzz::check;
 
 bool is_ascii_line(std::string_view text) {
     for (char c : text) {
         if (static_cast<unsigned char>(c) > 0x7F || c == '\n' || c == '\r') return false;
     }
     return true;
-}
-
-// The log written during `step`: standard output goes to memory meanwhile.
-template <typename Step>
-std::string captured_log(Step step) {
-    char* buffer = nullptr;
-    std::size_t size = 0;
-    FILE* memory = open_memstream(&buffer, &size);
-    check(memory != nullptr, "open_memstream failed");
-    FILE* const real = stdout;
-    stdout = memory;
-    step();
-    stdout = real;
-    std::fclose(memory);
-    std::string log(buffer, size);
-    std::free(buffer);
-    return log;
-}
-
-void check_log(std::string_view log) {
-    for (std::size_t at = 0; at < log.size(); at += read_utf8(log, at, false).length) {
-        check(read_utf8(log, at, false).valid, "the log is no valid UTF-8");
-    }
-    std::size_t start = 0;
-    while (start < log.size()) {
-        const std::string_view line = log.substr(start, log.find('\n', start) - start);
-        check(line.starts_with("ERROR:root:") || line.starts_with("INFO:root:") ||
-                  line.starts_with("DEBUG:root:") || line.starts_with("  "),
-              "a log line that is no message and no detail");
-        start += line.size() + 1;
-    }
 }
 
 // Every typed read of the first keys, under both default rules.
@@ -82,6 +51,63 @@ void read_keys(const Json& object) {
         is_set(find_key(object, key));
         display_text(&member.value());
     }
+}
+
+// The object's strings, checked against its `pattern`.
+void check_texts(const Json& object) {
+    const InputRules rules = read_input_rules(object);
+    std::size_t checked = 0;
+    for (auto member = object.begin(); member != object.end() && checked++ < MOST_KEYS; ++member) {
+        if (member.value().is_string()) {
+            is_valid_text(rules, member.value().get_ref<const std::string&>());
+        }
+    }
+}
+
+// The entry of a translated text for this user, and for users who prefer its own tags (in
+// reverse order, so that the choice is no first entry), and "en".
+void choose_entries(const Json& object) {
+    if (!is_translated_text(object)) return;
+    const std::string shown = translation_for_user(object);
+    check(std::any_of(
+              object.begin(), object.end(),
+              [&](const Json& entry) { return entry.get_ref<const std::string&>() == shown; }),
+          "a translation that is none of the entries");
+    std::vector<std::string_view> tags;
+    std::vector<std::string> preferred;
+    for (auto member = object.begin(); member != object.end() && tags.size() < MOST_KEYS;
+         ++member) {
+        tags.push_back(member.key());
+        preferred.insert(preferred.begin(), member.key());
+    }
+    check(choose_translation(preferred, tags) < tags.size(), "a translation beyond the entries");
+    check(choose_translation({}, tags) < tags.size(), "a translation beyond the entries");
+}
+
+// What an element or its options give, read from every object.
+void read_as_element(const Json& object) {
+    check_texts(object);
+    read_choice_selection(object, read_choice_values(object));
+    read_choice_style(object);
+    read_textarea_lines(object);
+    read_checkbox_value(object);
+    read_secret(object);
+    read_shown_text(object, "message");
+    read_input_text(object);
+    read_input_name(object);
+    read_countdown(object);
+    read_answer_ending(object);
+    read_text_style(object);
+    read_text_padding(object);
+    read_wrap_length(object);
+    read_justification(object);
+    read_button_padding(object);
+    customises_button_look(object);
+    read_keyboard_option(object);
+    read_default_button(object);
+    read_window_size(object, "window_width", 720);
+    unknown_type_message(object);
+    choose_entries(object);
 }
 
 // The objects of the tree, found without recursion.
@@ -190,7 +216,7 @@ void round_trip(const Json& value) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const std::string log = captured_log([&] {
+    const std::string log = fuzz::captured_log([&] {
         std::string error;
         const std::optional<Json> value = parse_json(text, error);
         const std::vector<const Json*> objects =
@@ -202,12 +228,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return;
         }
         round_trip(*value);
-        for (const Json* object : objects) read_keys(*object);
+        for (const Json* object : objects) {
+            read_keys(*object);
+            read_as_element(*object);
+        }
         const std::string record = to_answer_text(record_of(objects, *value).entries());
         check(is_ascii_line(record), "the answer record is not one line of ASCII");
         std::string error_again;
         check(parse_json(record, error_again).has_value(), "the answer record is no JSON");
     });
-    check_log(log);
+    fuzz::check_log(log);
     return 0;
 }

@@ -138,12 +138,12 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{
             "pattern_broken",
             {{"type", "input"}, {"options", {{"pattern", "(["}}}},
-            {R"(ERROR:root:Invalid pattern "([": expected a regular expression of up to 500 characters without back-references)"}},
+            {R"(ERROR:root:Invalid pattern "([": expected a regular expression of up to 500 characters without back-references or lookaheads)"}},
         ReadCase{"pattern_too_long",
                  {{"type", "input"}, {"options", {{"pattern", std::string(501, 'a')}}}},
                  {"ERROR:root:Invalid pattern \"" + std::string(199, 'a') +
                   "...: expected a regular expression of up to 500 characters without "
-                  "back-references"}},
+                  "back-references or lookaheads"}},
         ReadCase{"required_string",
                  {{"type", "input"}, {"options", {{"required", "yes"}}}},
                  {R"(ERROR:root:Invalid required "yes": expected true or false)"}},

@@ -80,7 +80,7 @@ TEST_F(Check, ReportsTheDialogsMessagesAtTheirValues) {
         {"a pattern that doesn't compile, with the reason",
          R"({"elements": [{"type": "input", "options": {"pattern": "(a"}}]})",
          {"1:45 error Invalid pattern \"(a\": expected a regular expression of up to 500 "
-          "characters without back-references [/elements/0/options/pattern]"}},
+          "characters without back-references or lookaheads [/elements/0/options/pattern]"}},
         {"choice entries placed one by one",
          R"({"elements": [{"type": "text"}, {"type": "choice", "values": ["a", 1,
             {"answer": "b", "text": 5}, {"text": "c"}]}]})",
@@ -265,6 +265,17 @@ TEST_F(Check, AHugeUnknownKeyIsCutInItsMessageAndNeverMeasured) {
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0], "1:2 warning Unknown key \"" + std::string(200, 'k') +
                             "...\": the dialog ignores it [/" + key + "]");
+}
+
+// A key's line breaks and lone surrogates are written as the dialog's log writes them, so that
+// a problem stays one line of UTF-8; the pointer keeps the key as it is, and places it.
+TEST_F(Check, AKeyOfLineBreaksAndSurrogatesStaysOnOneLine) {
+    const Lines found = check(R"({"k\n\r\ud800": 1, "elements": [{"type": "te\nxt"}]})");
+    EXPECT_EQ(
+        found,
+        (Lines{"1:2 warning Unknown key \"k\\n\\r\\xed\\xa0\\x80\": the dialog ignores it "
+               "[/k\n\r\xED\xA0\x80]",
+               "1:34 error Unknown type te\\nxt [/elements/0/type] (did you mean \"text\"?)"}));
 }
 
 TEST_F(Check, RowsDeeperThanTheDialogShows) {
