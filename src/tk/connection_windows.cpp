@@ -11,6 +11,8 @@ namespace tk {
 // the session reaches the program as a window protocol instead (App::end_session).
 void on_display_lost(DisplayLost) {}
 
+void on_termination_request(Callback) {}
+
 void connection::watch() {}
 
 // Tk's own measure comes from the screen's size in whole millimetres (143.86 at 144 DPI); the
