@@ -279,6 +279,10 @@ void prepare_standard_streams() {
     ::signal(SIGPIPE, SIG_IGN);
 }
 
+std::vector<std::string> command_line(int argc, char** argv) {
+    return std::vector<std::string>(argv + 1, argv + argc);
+}
+
 std::FILE* open_log(const std::string& path, std::string& error) {
     int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     std::FILE* file = fd < 0 ? nullptr : ::fdopen(fd, "a");

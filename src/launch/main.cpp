@@ -68,6 +68,17 @@ int end_without_dialog(Output& output, const Arguments& arguments, int status) {
     return status;
 }
 
+// What the choice was made from, for the one who reads the log after a wrong choice.
+std::string describe(const SessionInfo& session) {
+    std::string text = "listed session " + session.id + ": ";
+    text += session.user.empty() ? "nobody" : "user " + session.user;
+    if (session.console) text += ", console";
+    text += session.active ? ", active" : ", not active";
+    if (session.locked) text += ", locked";
+    if (session.idle_ms) text += ", idle " + std::to_string(*session.idle_ms) + " ms";
+    return text;
+}
+
 std::optional<UserSession> find_session(Output& output, const Arguments& arguments, int& status) {
     std::string error;
     std::optional<std::vector<UserSession>> sessions = list_sessions(error);
@@ -77,7 +88,10 @@ std::optional<UserSession> find_session(Output& output, const Arguments& argumen
         return std::nullopt;
     }
     std::vector<SessionInfo> infos;
-    for (const UserSession& session : *sessions) infos.push_back(session.info);
+    for (const UserSession& session : *sessions) {
+        infos.push_back(session.info);
+        output.info(describe(session.info));
+    }
     Choice choice = choose_session(infos, arguments.session);
     if (choice.index) return (*sessions)[*choice.index];
     if (choice.failure == ChoiceFailure::only_locked) {
@@ -150,8 +164,7 @@ int launch_dialog(Output& output, const Arguments& arguments) {
 int main(int argc, char** argv) {
     prepare_standard_streams();
     std::string error;
-    std::optional<Arguments> arguments =
-        parse_arguments(std::vector<std::string>(argv + 1, argv + argc), error);
+    std::optional<Arguments> arguments = parse_arguments(command_line(argc, argv), error);
     if (!arguments) {
         std::fprintf(stderr, "ERROR:launch:%s\n%s\n", error.c_str(), USAGE);
         return EXIT_USAGE;

@@ -51,6 +51,8 @@ struct DialogEnd {
 
 // Sets the launcher's own standard streams up to carry bytes unchanged.
 void prepare_standard_streams();
+// The arguments after the program's name, in UTF-8.
+std::vector<std::string> command_line(int argc, char** argv);
 // Opens `path` for appending, never through a symbolic link.
 std::FILE* open_log(const std::string& path, std::string& error);
 

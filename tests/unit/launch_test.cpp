@@ -9,6 +9,7 @@
 #include "launch/arguments.hpp"
 #include "launch/hand_back.hpp"
 #include "launch/session_choice.hpp"
+#include "launch/wts_answers.hpp"
 
 namespace {
 
@@ -89,6 +90,49 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"id_asked_services", {SERVICES, CONSOLE_ANNA}, "0", std::nullopt},
         ChoiceCase{"id_unknown", {CONSOLE_ANNA}, "9", std::nullopt}),
     [](const testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
+
+// Recorded answers of a terminal server with the console's user locked out and two remote
+// users: WTSEnumerateSessionsW's ids and states (0 active, 4 disconnected) and
+// WTSSessionInfoEx's SessionFlags and times (100 ns units).
+TEST(WtsSessions, RecordedAnswersGiveTheSessionsThatTheRuleChoosesFrom) {
+    constexpr std::int64_t NOW = 133000000000000000;
+    constexpr std::int64_t SECOND = 10000000;
+    const std::vector<launch::WtsAnswer> answers{
+        {.id = 0, .state = 4, .user = ""},
+        {.id = 1, .state = 0, .user = "anna", .session_flags = 0,
+         .last_input_time = NOW - 5 * SECOND, .current_time = NOW},
+        {.id = 2, .state = 0, .user = "ben", .session_flags = 1,
+         .last_input_time = NOW - 90 * SECOND, .current_time = NOW},
+        {.id = 3, .state = 0, .user = "carl", .session_flags = 1,
+         .last_input_time = NOW - 2 * SECOND, .current_time = NOW},
+        {.id = 4, .state = 4, .user = "dora", .session_flags = 1,
+         .last_input_time = NOW - SECOND, .current_time = NOW},
+        {.id = 5, .state = 0, .user = "emil", .session_flags = -1,
+         .last_input_time = 0, .current_time = NOW}};
+    std::vector<SessionInfo> sessions;
+    for (const launch::WtsAnswer& answer : answers) {
+        sessions.push_back(launch::session_from_wts(answer, 1, false));
+    }
+    EXPECT_EQ(sessions[1].id, "1");
+    EXPECT_TRUE(sessions[1].console && sessions[1].locked && sessions[1].active);
+    EXPECT_EQ(sessions[1].idle_ms, 5000u);
+    EXPECT_FALSE(sessions[2].console || sessions[2].locked);
+    EXPECT_EQ(sessions[2].idle_ms, 90000u);
+    EXPECT_FALSE(sessions[4].active);
+    // An unknown lock state is no lock; no last input is no idle time.
+    EXPECT_FALSE(sessions[5].locked);
+    EXPECT_EQ(sessions[5].idle_ms, std::nullopt);
+    // The console is locked: the remote user who used the machine last gets the dialog.
+    EXPECT_EQ(sessions[*launch::choose_session(sessions, "auto").index].user, "carl");
+    EXPECT_EQ(sessions[*launch::choose_session(sessions, "console").index].user, "anna");
+}
+
+// Windows 7 and Server 2008 R2 report the lock flags the other way round.
+TEST(WtsSessions, LockFlagsAreReadReversedWhereWindowsReversesThem) {
+    const launch::WtsAnswer unlocked_on_7{.id = 1, .state = 0, .user = "anna", .session_flags = 0};
+    EXPECT_FALSE(launch::session_from_wts(unlocked_on_7, 1, true).locked);
+    EXPECT_TRUE(launch::session_from_wts(unlocked_on_7, 1, false).locked);
+}
 
 struct ArgumentsCase {
     const char* name;
