@@ -11,18 +11,18 @@
 
 #include "support/desktop.hpp"
 #include "support/files.hpp"
+#include "support/launched_dialog.hpp"
 #include "support/program.hpp"
 #include "support/x_tools.hpp"
 
 namespace {
 
-using namespace std::chrono_literals;
 using support::Program;
 using support::TempDir;
+using support::launched::BUTTON_AND_INPUT;
+using support::launched::RUN_LIMIT;
+using support::launched::TITLE;
 namespace fs = std::filesystem;
-
-constexpr const char* TITLE = "Launched";
-constexpr auto RUN_LIMIT = std::chrono::seconds(90);
 
 class LaunchOnWindows : public support::Desktop<> {
   protected:
@@ -48,11 +48,6 @@ class LaunchOnWindows : public support::Desktop<> {
     TempDir folder_;
     TempDir launcher_dir_;
 };
-
-const std::string BUTTON_AND_INPUT = R"([
-    {"type": "button", "text": "Yes", "action": "answer_to_server", "name": "choice",
-     "value": "yes"},
-    {"type": "input", "name": "office", "value": "Room 4"}])";
 
 TEST_F(LaunchOnWindows, TheDialogStartsAnswersAndItsExitStatusComesBack) {
     Program launcher = launch(BUTTON_AND_INPUT);

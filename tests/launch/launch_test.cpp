@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/files.hpp"
+#include "support/launched_dialog.hpp"
 #include "support/process.hpp"
 #include "support/program.hpp"
 #include "support/scoped_env.hpp"
@@ -26,13 +27,12 @@
 
 namespace {
 
-using namespace std::chrono_literals;
 using support::Program;
 using support::TempDir;
+using support::launched::BUTTON_AND_INPUT;
+using support::launched::RUN_LIMIT;
+using support::launched::TITLE;
 namespace fs = std::filesystem;
-
-constexpr const char* TITLE = "Launched";
-constexpr auto RUN_LIMIT = std::chrono::seconds(90);
 
 std::string hex_cookie() {
     std::random_device random;
@@ -208,14 +208,11 @@ std::string description_with(const std::string& elements, const std::string& mor
            "}";
 }
 
-const std::string BUTTON_AND_INPUT = description_with(R"([
-    {"type": "button", "text": "Yes", "action": "answer_to_server", "name": "choice",
-     "value": "yes"},
-    {"type": "input", "name": "office", "value": "Room 4"}])");
+const std::string BUTTONS_DESCRIPTION = description_with(BUTTON_AND_INPUT);
 
 TEST_F(Launch, TheDialogRunsAsTheUserOnTheirDisplayAndItsAnswerComesBack) {
     sign_in();
-    Program launcher = launch(BUTTON_AND_INPUT);
+    Program launcher = launch(BUTTONS_DESCRIPTION);
     std::optional<pid_t> dialog = dialog_of(launcher.pid());
     ASSERT_TRUE(dialog) << launcher.log_text();
     ASSERT_TRUE(launcher.wait_for_log_line("INFO:root:canvas: ", RUN_LIMIT));
@@ -251,7 +248,7 @@ TEST_F(Launch, TheDialogRunsAsTheUserOnTheirDisplayAndItsAnswerComesBack) {
 
 TEST_F(Launch, WithoutASignedInUserNothingRunsAndTheAnswerIsEmpty) {
     folder_.write("answer.json", R"({"choice": "an earlier run's"})");
-    Program launcher = launch(BUTTON_AND_INPUT);
+    Program launcher = launch(BUTTONS_DESCRIPTION);
     EXPECT_EQ(launcher.wait_exit(RUN_LIMIT), 4);
     EXPECT_EQ(launcher.log_lines(),
               (std::vector<std::string>{"ERROR:launch:No user is signed in"}));
@@ -319,7 +316,7 @@ TEST_P(PlantedInTheDialogsFolder, IsNotTakenForTheAnswer) {
     const fs::path secret = fs::path("/tmp") / ("launch-secret-" + std::to_string(::getpid()));
     support::write_file(secret, R"({"secret": "root's"})");
     ::chmod(secret.c_str(), 0600);
-    Program launcher = launch(BUTTON_AND_INPUT);
+    Program launcher = launch(BUTTONS_DESCRIPTION);
     std::optional<pid_t> dialog = dialog_of(launcher.pid());
     ASSERT_TRUE(dialog);
     ASSERT_TRUE(launcher.wait_for_log_line("INFO:root:canvas: ", RUN_LIMIT));
