@@ -386,11 +386,10 @@ std::optional<DialogEnd> run_dialog(const UserSession& session, const PrivateFol
         ::dup2(run.pass_standard_input ? input[0] : null, STDIN_FILENO);
         ::dup2(output[1], STDOUT_FILENO);
         ::signal(SIGPIPE, SIG_DFL);
-        int code = errno;
         if (::fchdir(folder.system->fd) == 0 && become_user(user)) {
             ::execve(program.c_str(), argv.data(), environment.data());
         }
-        code = errno;
+        const int code = errno;
         [[maybe_unused]] ssize_t told = ::write(failure[1], &code, sizeof code);
         ::_exit(127);
     }

@@ -9,6 +9,7 @@
 #include <shellapi.h>
 #include <userenv.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <random>
@@ -446,7 +447,12 @@ std::vector<std::string> command_line(int, char**) {
     if (words) ::LocalFree(words);
     // The launcher's own errand in the user's session (ask_to_end): it does it and ends.
     if (arguments.size() == 2 && arguments[0] == END_SESSION_OPTION) {
-        std::exit(end_session_of(std::stoul(arguments[1])));
+        const std::string& process = arguments[1];
+        DWORD id = 0;
+        auto [end, failure] = std::from_chars(process.data(), process.data() + process.size(), id);
+        std::exit(failure == std::errc() && end == process.data() + process.size()
+                      ? end_session_of(id)
+                      : EXIT_USAGE);
     }
     return arguments;
 }

@@ -271,6 +271,39 @@ TEST_F(Launch, AtTheTimeLimitTheDialogEndsAsAtTheSessionsEndWithTheInputsTexts) 
     EXPECT_TRUE(logged.ends_with(launcher.log_text())) << logged;
 }
 
+// The launcher's standard input reaches the dialog only for a description that asks for
+// updates there; otherwise the dialog's is empty.
+struct StandardInputCase {
+    const char* name;
+    const char* more;
+    bool piped;
+};
+
+class StandardInput : public Launch, public testing::WithParamInterface<StandardInputCase> {};
+
+TEST_P(StandardInput, ReachesTheDialogOnlyWhenItsUpdatesComeThere) {
+    sign_in();
+    Program launcher =
+        launch(description_with(R"([{"type": "input", "name": "office"}])", GetParam().more),
+               {"--timeout", "1"});
+    std::optional<pid_t> dialog = dialog_of(launcher.pid());
+    ASSERT_TRUE(dialog);
+    const std::string input =
+        fs::read_symlink("/proc/" + std::to_string(*dialog) + "/fd/0").string();
+    EXPECT_EQ(input.starts_with("pipe:"), GetParam().piped) << input;
+    if (!GetParam().piped) {
+        EXPECT_EQ(input, "/dev/null");
+    }
+    EXPECT_EQ(launcher.wait_exit(RUN_LIMIT), 5) << launcher.log_text();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Launch, StandardInput,
+    testing::Values(StandardInputCase{"updates_on_stdin", R"("updates": "stdin", )", true},
+                    StandardInputCase{"no_updates", "", false},
+                    StandardInputCase{"updates_elsewhere", R"("updates": "file", )", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // What the user can plant where root reads or writes must never be followed: the agent's
 // folder here belongs to the user, and links wait at the answer's place and the names that a
 // new answer file takes, pointing at a file of root's.
