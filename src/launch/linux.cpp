@@ -179,6 +179,19 @@ int exit_status_of(int status) {
     return 128 + WTERMSIG(status);
 }
 
+// Set when the launcher itself is asked to end (the agent's service stops, which ends its
+// processes with SIGTERM): the dialog is then asked to end as at the time limit, and the
+// answer still handed back.
+volatile std::sig_atomic_t stop_requested = 0;
+
+void watch_for_stop() {
+    struct sigaction action {};
+    action.sa_handler = [](int) { stop_requested = 1; };
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
 // Hands the dialog's output on, and the launcher's input through where it is taken, until the
 // dialog has ended; asks it to end at the time limit and ends it after the grace.
 DialogEnd relay_until_end(pid_t child, int output, int input, const DialogRun& run) {
@@ -189,12 +202,14 @@ DialogEnd relay_until_end(pid_t child, int output, int input, const DialogRun& r
     int status = 0;
     bool exited = false;
     bool reading_stdin = input >= 0;
+    watch_for_stop();
     while (output >= 0 || !exited) {
         if (!exited && ::waitpid(child, &status, WNOHANG) == child) exited = true;
         const auto now = Clock::now();
-        if (ask_at && now >= *ask_at) {
+        const bool timed_out = ask_at && now >= *ask_at;
+        if (timed_out || (stop_requested && !kill_at)) {
             ::kill(child, SIGTERM);
-            end.timed_out = true;
+            end.timed_out = timed_out;
             ask_at.reset();
             kill_at = now + KILL_GRACE;
         }

@@ -271,6 +271,19 @@ TEST_F(Launch, AtTheTimeLimitTheDialogEndsAsAtTheSessionsEndWithTheInputsTexts) 
     EXPECT_TRUE(logged.ends_with(launcher.log_text())) << logged;
 }
 
+// The agent's service stopping ends the launcher with SIGTERM: the dialog ends as at the
+// session's end, and its answer still comes back.
+TEST_F(Launch, AStopOfTheLauncherEndsTheDialogAndStillHandsTheAnswerBack) {
+    sign_in();
+    Program launcher =
+        launch(description_with(R"([{"type": "input", "name": "office", "value": "Room 4"}])",
+                                R"("answer_ending": "ended", )"));
+    ASSERT_TRUE(launcher.wait_for_log_line("INFO:root:canvas: ", RUN_LIMIT));
+    ::kill(launcher.pid(), SIGTERM);
+    EXPECT_EQ(launcher.wait_exit(RUN_LIMIT), 0) << launcher.log_text();
+    EXPECT_EQ(folder_.read("answer.json"), R"({"office": "Room 4", "ended": "session_end"})");
+}
+
 // The launcher's standard input reaches the dialog only for a description that asks for
 // updates there; otherwise the dialog's is empty.
 struct StandardInputCase {
