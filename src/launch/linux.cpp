@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 #include "launch/hand_back.hpp"
@@ -164,6 +165,12 @@ std::vector<std::string> environment_of(const SystemSession& session) {
                                          "LOGNAME=" + session.name,
                                          "PATH=/usr/local/bin:/usr/bin:/bin"};
     for (const auto& [name, value] : session.environment) environment.push_back(name + "=" + value);
+    if (USER_CONTEXT_SANITIZED) {
+        for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+            if (const char* value = std::getenv(name))
+                environment.push_back(name + ("=" + std::string(value)));
+        }
+    }
     return environment;
 }
 
