@@ -14,6 +14,7 @@ void on_display_lost(DisplayLost) {}
 // Windows composes typed characters itself: nothing to ready.
 void connection::prepare() {}
 void connection::opened() {}
+void on_termination_request(Callback) {}
 
 void connection::watch() {}
 

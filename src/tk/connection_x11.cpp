@@ -1,13 +1,17 @@
 #include <X11/Xlib.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <tcl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "core/log.hpp"
 #include "tk/connection.hpp"
 #include "tk/tk.hpp"
 
@@ -68,6 +72,35 @@ bool usable_cache_folder(const std::string& path) {
 
 bool compose_cache_set = false;
 
+Callback& termination_request() {
+    static Callback handler;
+    return handler;
+}
+
+// The signal handler only writes a byte into this pipe; the event loop, which watches its
+// other end, then runs the handler where toolkit calls are allowed.
+int termination_pipe[2] = {-1, -1};
+
+void note_termination(int) {
+    const int saved = errno;
+    const char byte = 0;
+    [[maybe_unused]] ssize_t written = ::write(termination_pipe[1], &byte, 1);
+    errno = saved;
+}
+
+void handle_termination(ClientData, int) {
+    char bytes[64];
+    while (::read(termination_pipe[0], bytes, sizeof bytes) > 0) {
+    }
+    if (!termination_request()) return;
+    // Called from Tcl's event handling: nothing may unwind through it.
+    try {
+        termination_request()();
+    } catch (const std::exception& error) {
+        logger::error("The dialog failed", {error.what()});
+    }
+}
+
 }  // namespace
 
 // Every input method that Xlib opens parses the locale's Compose table, thousands of lines (a
@@ -88,6 +121,21 @@ void connection::prepare() {
 void connection::opened() {
     if (compose_cache_set) ::unsetenv("XCOMPOSECACHE");
     compose_cache_set = false;
+}
+
+void on_termination_request(Callback handler) {
+    termination_request() = std::move(handler);
+    if (termination_pipe[0] < 0) {
+        if (::pipe2(termination_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+        struct sigaction action {};
+        action.sa_handler = note_termination;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(SIGTERM, &action, nullptr);
+    }
+    // The handler belongs to the thread's notifier, which outlives an interpreter: set anew
+    // for each window.
+    Tcl_CreateFileHandler(termination_pipe[0], TCL_READABLE, handle_termination, nullptr);
 }
 
 void on_display_lost(DisplayLost handler) {

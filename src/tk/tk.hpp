@@ -88,6 +88,13 @@ using Function = std::function<std::string(const std::vector<std::string>& args)
 using DisplayLost = std::function<void(const std::string& reason)>;
 void on_display_lost(DisplayLost handler);
 
+// What the run does when it is asked to end as at the session's end from outside the window:
+// on X a SIGTERM, which logind sends to a session's processes at log-off and a launcher sends
+// at its time limit, called from the event loop once the signal has arrived. One for the
+// process; a SIGTERM before it is set ends the process as by default. On Windows the session's
+// end comes as a window protocol instead, and this is never called.
+void on_termination_request(Callback handler);
+
 // The interpreter with Tk loaded. One per process in the program; tests make them in turn.
 class Interp {
   public:

@@ -61,11 +61,14 @@ long long App::window_pixels(long long size) const {
 
 void App::build_window(const Json& options) {
     // Tk on Windows hands the session's end (WM_QUERYENDSESSION) to this protocol. Under X the
-    // session's end takes the X server with it; there a session manager's WM_SAVE_YOURSELF only
-    // asks for a checkpoint, which is no reason to end the dialog.
+    // session's end takes the X server with it, or logind's SIGTERM comes first; there a session
+    // manager's WM_SAVE_YOURSELF only asks for a checkpoint, which is no reason to end the
+    // dialog.
     if (interp->text({"tk", "windowingsystem"}) == "win32") {
         tcl({"wm", "protocol", root, "WM_SAVE_YOURSELF",
              interp->command([this] { end_session(); })});
+    } else {
+        tk::on_termination_request([this] { end_session(); });
     }
     tcl({"wm", "geometry", root,
          std::to_string(window_pixels(window_width)) + "x" +

@@ -310,6 +310,17 @@ INSTANTIATE_TEST_SUITE_P(
                              true, true, false}),
     [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
+// The log's end after the session's end: the answer written at once and again at the end.
+void expect_session_end_log(const Program& program, const std::string& answer) {
+    std::vector<std::string> lines = program.log_lines();
+    ASSERT_GE(lines.size(), 5u);
+    std::vector<std::string> tail(lines.end() - 5, lines.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"INFO:root:session end", "INFO:root:" + answer,
+                                              "INFO:root:mainloop finished", "INFO:root:" + answer,
+                                              "INFO:root:main finished"}))
+        << program.log_text();
+}
+
 // Windows asks every window before the session ends: the dialog writes the answer at once and
 // ends as after a close.
 TEST_F(Run, SessionEndWritesTheAnswerAndEndsNormally) {
@@ -330,13 +341,24 @@ TEST_F(Run, SessionEndWritesTheAnswerAndEndsNormally) {
     EXPECT_EQ(tool.wait_exit(std::chrono::seconds(30)), 0) << tool.log_text();
     EXPECT_EQ(program.wait_exit(), 0);
     const std::string answer = R"({"office": "Room 4"})";
-    std::vector<std::string> lines = program.log_lines();
-    ASSERT_GE(lines.size(), 5u);
-    std::vector<std::string> tail(lines.end() - 5, lines.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"INFO:root:session end", "INFO:root:" + answer,
-                                              "INFO:root:mainloop finished", "INFO:root:" + answer,
-                                              "INFO:root:main finished"}))
-        << program.log_text();
+    expect_session_end_log(program, answer);
+    EXPECT_EQ(dir_.read("answer.json"), answer);
+}
+
+// logind ends a session's processes with SIGTERM at log-off, and a launcher at its time limit:
+// under X that is the session's end, with the answer written as on Windows.
+TEST_F(Run, TerminationSignalEndsAsTheSessionsEnd) {
+    if (support::on_windows_launcher()) {
+        GTEST_SKIP() << "Windows hands the session's end to the program as a message";
+    }
+    dir_.write("user_context_data.json", R"({"title": "Session", "answer_ending": "ended",
+        "elements": [{"type": "input", "name": "office", "value": "Room 4"}]})");
+    Program program = start();
+    ASSERT_TRUE(program.wait_for_log_line("INFO:root:canvas: "));
+    ::kill(program.pid(), SIGTERM);
+    EXPECT_EQ(program.wait_exit(), 0) << program.log_text();
+    const std::string answer = R"({"office": "Room 4", "ended": "session_end"})";
+    expect_session_end_log(program, answer);
     EXPECT_EQ(dir_.read("answer.json"), answer);
 }
 

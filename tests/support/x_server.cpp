@@ -79,6 +79,8 @@ void XServer::start_xvfb() {
                                      "-screen",   "0",          screen,
                                      "-nolisten", "tcp",        "-noreset"};
     if (options_.dpi > 0) argv.insert(argv.end(), {"-dpi", std::to_string(options_.dpi)});
+    if (!options_.auth_file.empty()) argv.insert(argv.end(), {"-auth", options_.auth_file});
+    argv.insert(argv.begin(), options_.command_prefix.begin(), options_.command_prefix.end());
     xvfb_.emplace(SpawnOptions{.argv = argv,
                                .stdout_fd = log.get(),
                                .stderr_fd = log.get(),

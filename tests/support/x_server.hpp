@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "support/process.hpp"
 
@@ -15,6 +16,10 @@ struct XServerOptions {
     int height = 1080;
     bool window_manager = false;  // openbox, ready once the constructor returns
     int dpi = 0;                  // the screen's resolution; 0: Xvfb's own (about 100)
+    // Words that Xvfb's command line begins with, such as a tool that runs it as another user.
+    std::vector<std::string> command_prefix;
+    // A file of authorisation records (xauth) that clients must present; empty: none.
+    std::string auth_file;
 };
 
 // A private Xvfb on a display number that Xvfb picks itself, optionally with openbox. The
