@@ -51,17 +51,19 @@ constexpr std::string_view BUTTON_OPTION_KEYS[] = {"foreground",
                                                    "url",
                                                    "timeout"};
 constexpr std::string_view IMAGE_KEYS[] = {"type", "options", "url", "file"};
+// What screen readers say: a picture's text, a field's name.
+constexpr std::string_view IMAGE_OPTION_KEYS[] = {"alt"};
 constexpr std::string_view SEPARATOR_KEYS[] = {"type", "options"};
 constexpr std::string_view ROW_KEYS[] = {"type", "options", "elements"};
 constexpr std::string_view INPUT_KEYS[] = {"type", "options", "name", "value"};
 // Checked inputs, checkboxes, choices and text areas.
-constexpr std::string_view INPUT_OPTION_KEYS[] = {"required",    "pattern", "message",
-                                                  "placeholder", "secret",  "max_length"};
+constexpr std::string_view INPUT_OPTION_KEYS[] = {
+    "required", "pattern", "message", "placeholder", "secret", "max_length", "label"};
 constexpr std::string_view CHECKBOX_KEYS[] = {"type", "options", "name", "text", "value"};
 constexpr std::string_view CHOICE_KEYS[] = {"type", "options", "name", "values", "value"};
-constexpr std::string_view CHOICE_OPTION_KEYS[] = {"style", "required", "message"};
+constexpr std::string_view CHOICE_OPTION_KEYS[] = {"style", "required", "message", "label"};
 constexpr std::string_view TEXTAREA_KEYS[] = {"type", "options", "name", "value"};
-constexpr std::string_view TEXTAREA_OPTION_KEYS[] = {"lines"};
+constexpr std::string_view TEXTAREA_OPTION_KEYS[] = {"lines", "label"};
 
 // Two lists of keys as one.
 template <std::size_t A, std::size_t B>
@@ -306,7 +308,7 @@ class Walker {
         } else if (kind == "button") {
             check_button(element, options, pointer);
         } else if (kind == "image") {
-            check_image(element, pointer);
+            check_image(element, options, pointer);
         } else if (kind == "horizontal" || kind == "vertical") {
             check_keys(element, pointer, SEPARATOR_KEYS);
         } else if (kind == "horizontal_layout") {
@@ -431,8 +433,10 @@ class Walker {
         check_press(then, options, pointer);
     }
 
-    void check_image(const Json& element, const std::string& pointer) {
+    void check_image(const Json& element, const Json& options, const std::string& pointer) {
         check_keys(element, pointer, IMAGE_KEYS);
+        check_keys(options, pointer + "/options", IMAGE_OPTION_KEYS);
+        check_shown_text(options, pointer + "/options", "alt", Default::where_unset);
         std::optional<std::string> url = read_string(element, "url", Default::where_unset);
         std::optional<std::string> file;
         if (url) {
@@ -466,6 +470,7 @@ class Walker {
         read_input_rules(options);
         read_shown_text(options, "message");
         read_shown_text(options, "placeholder");
+        check_shown_text(options, at_options, "label", Default::where_unset);
         read_secret(options);
         record(at_options, options);
     }
@@ -486,6 +491,7 @@ class Walker {
             read_choice_style(options);
             read_required(options);
             read_shown_text(options, "message");
+            check_shown_text(options, at_options, "label", Default::where_unset);
             record(at_options, options);
         } else {
             check_keys(element, pointer, TEXTAREA_KEYS);
@@ -493,6 +499,7 @@ class Walker {
             read_input_text(element);
             record(pointer, element);
             read_textarea_lines(options);
+            check_shown_text(options, at_options, "label", Default::where_unset);
             record(at_options, options);
         }
         record(pointer, element);
@@ -522,6 +529,7 @@ constexpr KnownKeys KNOWN_KEYS[] = {
     {"button", ALL_BUTTON_KEYS},
     {"button options", BUTTON_OPTION_KEYS},
     {"image", IMAGE_KEYS},
+    {"image options", IMAGE_OPTION_KEYS},
     {"horizontal", SEPARATOR_KEYS},
     {"vertical", SEPARATOR_KEYS},
     {"horizontal_layout", ROW_KEYS},

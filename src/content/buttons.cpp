@@ -32,10 +32,9 @@ void App::build_button(const std::string& panel, const Json& element, const Json
         press(*this, *own_element, *own_options);
     });
 
+    const std::string text = read_shown_text(element, "text", Default::where_absent).value_or("");
     const std::string button = interp->child_path(panel);
-    tcl({"ttk::button", button, "-text",
-         read_shown_text(element, "text", Default::where_absent).value_or(""), "-command",
-         command});
+    tcl({"ttk::button", button, "-text", text, "-command", command});
     place(button, Kind::button, index, horizontal);
     note_return_target(button, element);
     if (customises_button_look(options)) {
@@ -44,6 +43,23 @@ void App::build_button(const std::string& panel, const Json& element, const Json
     if (auto padding = read_button_padding(options)) {
         configure_option(button, "-padding", scaled(*padding), "padding", Json(*padding));
     }
+    // Pressed as a click presses it: `invoke` runs the command, checks and all, unless the
+    // button is disabled.
+    add_access_node({.role = a11y::Role::push_button,
+                     .widget = button,
+                     .name = a11y::fixed(text),
+                     .states =
+                         [this, button] {
+                             return interp->integer({button, "instate", "disabled"})
+                                        ? unsigned(a11y::State::unavailable)
+                                        : 0u;
+                         },
+                     .focusable = true,
+                     .action_name = "press",
+                     .action =
+                         [this, button] {
+                             tcl({button, "invoke"});
+                         }});
 }
 
 std::string App::build_custom_button_style(const Json& options, int index) {

@@ -80,18 +80,26 @@ void App::build_input(const std::string& panel, const Json& element, const Json&
         tcl({update});
     }
     close_field(field, entry, index, horizontal);
-    if (rules.checks_anything()) {
-        add_input_check({name, entry, [rules, text] { return is_valid_text(rules, text->get()); },
-                         field.message},
-                        *text);
-    }
+    auto valid = [rules, text] { return is_valid_text(rules, text->get()); };
+    if (rules.checks_anything()) add_input_check({name, entry, valid, field.message}, *text);
+    a11y::Node node{.role = secret ? a11y::Role::password_text : a11y::Role::entry,
+                    .widget = entry,
+                    .name = a11y::fixed(accessible_name(options, name)),
+                    .states = field_states(rules.required, valid),
+                    .focusable = true,
+                    .variable = text->name()};
+    // A secret's text is never told.
+    if (!secret) node.value = [text] { return std::optional(text->get()); };
+    if (field.message_text) node.description = a11y::fixed(*field.message_text);
+    add_access_node(std::move(node));
 }
 
 void App::build_textarea(const std::string& panel, const Json& element, const Json& options,
                          int index, bool horizontal) {
     const std::string initial = read_input_text(element);
     auto text = std::make_shared<InputValue>(*interp, initial);
-    text_vars.store(read_input_name(element), text);
+    const Json name = read_input_name(element);
+    text_vars.store(name, text);
     const long long lines = read_textarea_lines(options);
 
     const std::string area = interp->child_path(panel);
@@ -136,13 +144,20 @@ void App::build_textarea(const std::string& panel, const Json& element, const Js
         tcl({"bind", area, focus_key.key, move + "\nbreak"});
     }
     place(area, Kind::input, index, horizontal);
+    add_access_node({.role = a11y::Role::text_area,
+                     .widget = area,
+                     .name = a11y::fixed(accessible_name(options, name)),
+                     .value = [text] { return std::optional(text->get()); },
+                     .states = [] { return unsigned(a11y::State::multi_line); },
+                     .focusable = true,
+                     .variable = text->name()});
 }
 
 App::Field App::open_field(const std::string& panel, const Json& options) {
     const std::optional<std::string> message = read_shown_text(options, "message");
-    if (!message) return {panel, std::nullopt, std::nullopt};
+    if (!message) return {panel, std::nullopt, std::nullopt, std::nullopt};
     configure_field_styles();
-    Field field{interp->child_path(panel), std::nullopt, std::nullopt};
+    Field field{interp->child_path(panel), std::nullopt, std::nullopt, message};
     field.holder = field.parent;
     tcl({"ttk::frame", *field.holder});
     tcl({"grid", "columnconfigure", *field.holder, 0, "-weight", 1});
@@ -192,6 +207,7 @@ bool App::inputs_valid() {
     logger::info("answer refused: the input " + display_text(&first->name) + " is not valid");
     messages_shown_ = true;
     update_messages();
+    access_tree->refresh();
     tcl({"focus", first->focus});
     return false;
 }

@@ -34,6 +34,8 @@ std::string add_scrollbar(App& app, const ScrollbarKind& kind) {
 App::App(Json description) : data(std::move(description)), root(".") {
     row_images.clear();
     interp = std::make_unique<tk::Interp>();
+    access_tree = std::make_unique<a11y::Tree>(*interp);
+    access_tree->root().name = [this] { return interp->text({"wm", "title", root}); };
     scale = display_scale::from_dpi(tk::connection::dots_per_inch(*interp));
     window_height = read_window_size(data, "window_height", DEFAULT_WINDOW_HEIGHT);
     window_width = read_window_size(data, "window_width", DEFAULT_WINDOW_WIDTH);
@@ -134,6 +136,8 @@ void App::run() {
         hide_scrollbar_if_not_required();
         if (is_closed() || quit_requested_) return;
         if (keyboard_) bind_keyboard();
+        add_status_node();
+        access_tree->start();
         start_countdown();
     });
     while (!quit_requested_ && interp->main_window_exists()) interp->do_one_event();

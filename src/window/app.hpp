@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "a11y/tree.hpp"
 #include "content/input_value.hpp"
 #include "core/answer_record.hpp"
 #include "core/json.hpp"
@@ -72,6 +73,9 @@ class App {
     Json data;
     std::vector<std::string> row_images;  // names of the Tk images that image elements show
     std::unique_ptr<tk::Interp> interp;
+    // What screen readers are told (a11y/tree.hpp): filled by the builders, told to the
+    // system once the content is built. Destroyed before the interpreter that it asks.
+    std::unique_ptr<a11y::Tree> access_tree;
     std::string root;
     long long window_height = DEFAULT_WINDOW_HEIGHT;
     long long window_width = DEFAULT_WINDOW_WIDTH;
@@ -145,6 +149,7 @@ class App {
         std::string parent;                  // the widget's parent
         std::optional<std::string> holder;   // the frame, placed instead of the widget
         std::optional<std::string> message;  // the message's label, hidden at first
+        std::optional<std::string> message_text;
     };
     Field open_field(const std::string& panel, const Json& options);
     // Places the field's widget by the grid rules of inputs.
@@ -184,6 +189,18 @@ class App {
     void correct_vertical_position();
     void set_window_icon();
     void apply_window_attributes(const Json& options);
+
+    // Accessible descriptions (content/accessible.cpp). An input's name: its `label`, else the
+    // text element directly before it in the same list, else its answer name.
+    std::string accessible_name(const Json& options, const Json& name) const;
+    a11y::Node& add_access_node(a11y::Node node, a11y::Node* parent = nullptr);
+    void add_status_node();
+    // The states that an answering press's check gives a field: required, and invalid while
+    // its message shows.
+    std::function<unsigned()> field_states(bool required, std::function<bool()> valid) const;
+    std::optional<std::string> preceding_text_;  // of the element being built
+    std::optional<std::string> built_text_;      // what the last text element showed
+    a11y::Node* status_node_ = nullptr;
 
     std::vector<InputCheck> input_checks_;
     bool messages_shown_ = false;  // since the first refused press
