@@ -10,6 +10,7 @@
 
 #include "a11y/atk_library.hpp"
 #include "a11y/tree.hpp"
+#include "tk/connection.hpp"
 #include "tk/tk.hpp"
 
 namespace a11y {
@@ -459,11 +460,13 @@ bool start_atk() {
     return started;
 }
 
-// Whether a screen reader may listen: an accessibility bus, or the session bus that names it.
-// Without one the libraries are never loaded.
-bool may_have_listener() {
+// Whether a screen reader may listen: an accessibility bus named to the program, or announced
+// on the display by the session's AT-SPI bus launcher (which desktops start at log-in, and
+// which a screen reader's start starts). Without one the libraries are never loaded: a session
+// bus alone would cost every dialog their loading and a failed search for the bus.
+bool may_have_listener(Tree& tree) {
     return std::getenv("AT_SPI_BUS_ADDRESS") != nullptr ||
-           std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr;
+           tk::connection::accessibility_bus_announced(tree.interp());
 }
 
 void serve_main_context() {
@@ -480,7 +483,7 @@ void serve_main_context() {
 }  // namespace
 
 std::unique_ptr<Bridge> start_bridge(Tree& tree) {
-    if (!may_have_listener() || !start_atk()) return nullptr;
+    if (!may_have_listener(tree) || !start_atk()) return nullptr;
     auto bridge = std::make_unique<AtkBridge>(tree);
     tree.interp().add_event_poll(serve_main_context, MOST_WAIT_MS);
     return bridge;

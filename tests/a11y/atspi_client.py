@@ -70,6 +70,15 @@ class Display:
         poll("openbox", lambda: subprocess.run(["wmctrl", "-m"], env=self.env,
                                                capture_output=True).returncode == 0)
 
+    def announce_accessibility_bus(self):
+        """Starts AT-SPI's bus launcher on this display, as a desktop does at log-in: it puts
+        the bus's address on the root window, where the dialog looks for it."""
+        subprocess.run(["dbus-update-activation-environment", f"DISPLAY={self.name}"],
+                       check=True)
+        pyatspi.Registry.getDesktop(0)
+        poll("the AT_SPI_BUS property", lambda: b"AT_SPI_BUS(" in subprocess.run(
+            ["xprop", "-root", "AT_SPI_BUS"], env=self.env, capture_output=True).stdout)
+
     def key(self, name):
         subprocess.run(["xdotool", "key", name], env=self.env, check=True)
 
@@ -176,6 +185,7 @@ def press(node):
 def main():
     program = sys.argv[1]
     display = Display()
+    display.announce_accessibility_bus()
     folder = pathlib.Path(tempfile.mkdtemp(prefix="atspi-"))
     (folder / "user_context_data.json").write_text((HERE / "dialog.json").read_text())
     (folder / "logo.png").write_bytes(png(40, 20))
