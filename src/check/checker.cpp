@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "check/accessibility.hpp"
 #include "check/colour_names.hpp"
 #include "core/description.hpp"
 #include "core/fonts.hpp"
@@ -551,7 +552,7 @@ std::span<const KnownKeys> known_keys() {
     return KNOWN_KEYS;
 }
 
-CheckReport check_description(const std::string& path) {
+CheckReport check_description(const std::string& path, bool accessibility) {
     CheckReport report;
     std::vector<std::string> details;
     std::string text;
@@ -571,6 +572,11 @@ CheckReport check_description(const std::string& path) {
     } else {
         const std::filesystem::path folder = std::filesystem::path(path).parent_path();
         report.problems = Walker(folder.empty() ? "." : folder).check(*description);
+        if (accessibility) {
+            for (Problem& problem : accessibility_problems(*description)) {
+                report.problems.push_back(std::move(problem));
+            }
+        }
     }
     // Placed after the walk, and only where there is something to show: a clean description
     // costs no second look at its text.
