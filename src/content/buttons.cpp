@@ -79,10 +79,17 @@ std::string App::build_custom_button_style(const Json& options, int index) {
         std::optional<std::string> value = read_string(options, key, Default::where_absent);
         return value && is_known_colour(*value, key) ? *value : std::string(fallback);
     };
-    const std::string foreground = colour("foreground", "white");
-    const std::string background = colour("background", "#0271b9");
-    const std::string active = colour("background_active", "#005287");
-    const std::string disabled = colour("background_disabled", "#696969");
+    std::string foreground = colour("foreground", "white");
+    std::string background = colour("background", "#0271b9");
+    std::string active = colour("background_active", "#005287");
+    std::string disabled = colour("background_disabled", "#696969");
+    // The user's high-contrast colours take the place of the button's own.
+    if (high_contrast) {
+        foreground = high_contrast->button_text;
+        background = high_contrast->button_face;
+        active = high_contrast->highlight;
+        disabled = high_contrast->gray_text;
+    }
     // The first state that matches picks the colour; each list replaces the style's earlier one,
     // so the button built last decides the colours of every button that shares the style.
     tcl({"ttk::style", "map", style, "-foreground", tk::Obj::text_list({"!disabled", foreground}),

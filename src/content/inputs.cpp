@@ -219,10 +219,12 @@ void App::configure_field_styles() {
         return interp->text({"ttk::style", "lookup", "TLabel", option});
     };
     const std::string background = label("-background");
-    tcl({"ttk::style", "configure", MESSAGE_STYLE, "-foreground", MESSAGE_COLOUR});
+    tcl({"ttk::style", "configure", MESSAGE_STYLE, "-foreground",
+         high_contrast ? high_contrast->window_text : MESSAGE_COLOUR});
     const std::string field = interp->text({"ttk::style", "lookup", "TEntry", "-fieldbackground"});
-    tcl({"ttk::style", "configure", PLACEHOLDER_STYLE, "-foreground", PLACEHOLDER_COLOUR,
-         "-background", field.empty() ? "white" : field});
+    tcl({"ttk::style", "configure", PLACEHOLDER_STYLE, "-foreground",
+         high_contrast ? high_contrast->gray_text : PLACEHOLDER_COLOUR, "-background",
+         field.empty() ? "white" : field});
     for (const char* style : {"TCheckbutton", "TRadiobutton"}) {
         tcl({"ttk::style", "configure", style, "-background", background, "-foreground",
              label("-foreground"), "-font", label("-font")});

@@ -31,8 +31,10 @@ void App::build_text(const std::string& panel, const Json& element, const Json& 
     place(label, Kind::text, index, horizontal);
     logger::info("wbinfo width " + interp->text({"winfo", "width", label}));
 
+    // The user's high-contrast colours take the place of the text's own.
     for (const char* key : {"foreground", "background"}) {
-        if (auto colour = read_string(options, key, Default::where_unset)) {
+        if (auto colour = read_string(options, key, Default::where_unset);
+            colour && !high_contrast) {
             configure_option(label, std::string("-") + key, *colour, key, Json(*colour));
         }
     }

@@ -69,10 +69,11 @@ void App::build_window(const Json& options) {
         tcl({"wm", "protocol", root, "WM_SAVE_YOURSELF",
              interp->command([this] { end_session(); })});
     }
+    high_contrast = ask_high_contrast();
     tcl({"wm", "geometry", root,
          std::to_string(window_pixels(window_width)) + "x" +
              std::to_string(window_pixels(window_height))});
-    tcl({root, "configure", "-background", "white"});
+    tcl({root, "configure", "-background", window_colour()});
     process_pending_events();
     // The window is on screen from here on, and the user may close it whenever events are
     // processed: each such step is followed by a check that ends the construction there.
@@ -86,11 +87,12 @@ void App::build_window(const Json& options) {
          read_shown_text(data, "title", Default::where_absent).value_or("VORQ")});
     create_style(options);
     keyboard_ = read_keyboard_option(options);
-    if (keyboard_) style_focus_ring("TButton", "white");
+    if (keyboard_)
+        style_focus_ring("TButton", high_contrast ? high_contrast->button_text : "white");
 
     canvas = interp->child_path(root);
     // No focus highlight: the canvas never takes the focus, and the ring would frame the dialog.
-    tcl({"canvas", canvas, "-background", "white", "-highlightthickness", 0});
+    tcl({"canvas", canvas, "-background", window_colour(), "-highlightthickness", 0});
     if (is_set(find_key(options, "v_scrollbar"))) {
         vertical_scrollbar =
             add_scrollbar(*this, {"vertical", "yview", "-yscrollcommand", "right", "y"});

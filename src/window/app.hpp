@@ -18,6 +18,7 @@
 #include "core/answer_record.hpp"
 #include "core/json.hpp"
 #include "core/readings.hpp"
+#include "platform/platform.hpp"
 #include "tk/tk.hpp"
 
 enum class Kind;
@@ -107,6 +108,14 @@ class App {
     // Called before each processing of pending events, where a close can arrive: tests set it
     // to close the window at that moment.
     static inline std::function<void(App&)> before_processing_events;
+    // Asks the system for its high-contrast colours when the window is built: tests replace
+    // it, where the system has no such mode or it can't be turned on.
+    static inline std::function<std::optional<platform::HighContrastColours>()> ask_high_contrast =
+        platform::high_contrast_colours;
+    // The user's high-contrast colours, which replace the description's and the theme's.
+    std::optional<platform::HighContrastColours> high_contrast;
+    // The window's background: white, or the high-contrast window colour.
+    std::string window_colour() const { return high_contrast ? high_contrast->window : "white"; }
 
   private:
     using Builder = void (App::*)(const std::string& panel, const Json& element,

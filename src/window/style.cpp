@@ -27,6 +27,10 @@ constexpr NamedStyle LABEL_STYLES[] = {
 
 constexpr const char* HEADING_COLOUR = "#434343";
 
+struct ButtonColours {
+    std::string text, face, active_text, active_face, disabled_face;
+};
+
 tk::Obj font_of(int size, const char* style_word) {
     std::vector<tk::Obj> words{tk::Obj::text("TkDefaultFont"), tk::Obj::integer(size)};
     if (*style_word) words.push_back(tk::Obj::text(style_word));
@@ -83,21 +87,33 @@ void App::create_style(const Json& options) {
         std::optional<std::string> colour = read_string(options, key, Default::where_absent);
         return colour && is_known_colour(*colour, key) ? *colour : std::string(fallback);
     };
-    const std::string background = dialog_colour("background", "white");
-    const std::string foreground = dialog_colour("foreground", "#696969");
+    std::string background = dialog_colour("background", "white");
+    std::string foreground = dialog_colour("foreground", "#696969");
+    ButtonColours button{"white", "#0271b9", "white", "#005287", foreground};
+    std::string heading = HEADING_COLOUR;
+    if (high_contrast) {
+        const platform::HighContrastColours& system = *high_contrast;
+        background = system.window;
+        foreground = heading = system.window_text;
+        button = {system.button_text, system.button_face, system.highlight_text, system.highlight,
+                  system.gray_text};
+        tcl({"ttk::style", "configure", "TEntry", "-fieldbackground", system.window, "-foreground",
+             system.window_text, "-bordercolor", system.window_text});
+    }
 
     tcl({"ttk::style", "configure", "TButton", "-font", font_of(16, "bold"), "-borderwidth", 0,
-         "-foreground", "white", "-background", "#0271b9"});
+         "-foreground", button.text, "-background", button.face});
     tcl({"ttk::style", "map", "TButton", "-foreground",
-         pairs({{tk::Obj::list({tk::Obj::text("active"), tk::Obj::text("!disabled")}), "white"}}),
+         pairs({{tk::Obj::list({tk::Obj::text("active"), tk::Obj::text("!disabled")}),
+                 button.active_text}}),
          "-background",
-         pairs({{tk::Obj::text("active"), "#005287"}, {tk::Obj::text("disabled"), foreground}})});
+         pairs({{tk::Obj::text("active"), button.active_face},
+                {tk::Obj::text("disabled"), button.disabled_face}})});
 
     for (const NamedStyle& style : LABEL_STYLES) {
         tcl({"ttk::style", "configure", style.name, "-font",
              font_of(style.font_size, style.style_word), "-borderwidth", px(style.border_width),
-             "-foreground", style.heading ? HEADING_COLOUR : foreground.c_str(), "-background",
-             background});
+             "-foreground", style.heading ? heading : foreground, "-background", background});
     }
 }
 
