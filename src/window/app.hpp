@@ -235,6 +235,8 @@ class App {
     void note_return_target(const std::string& button, const Json& element);
     void focus_first_input(const std::string& target);
     void style_focus_ring(const std::string& style, const std::string& colour);
+    // `colour` with each component at two thirds, as "#rrggbb".
+    std::string darker(const std::string& colour);
     void scroll_content(const std::string& widget, long long amount, const char* what);
     bool keyboard_ = false;            // the window options' `keyboard`
     std::string default_button_;       // the first button with `"default": true`
