@@ -34,6 +34,7 @@ READY_MARKS = ("canvas: ", "vertical_scrollbar forget", "horizontal_scrollbar fo
 CLOSE_RETRY_SECONDS = 1.0
 RUN_LIMIT_SECONDS = 120
 POLL_SECONDS = 0.002
+last_cpu_seconds = 0.0  # the processor time of run_once's last program, user and system
 
 
 class Display:
@@ -135,7 +136,9 @@ def run_once(command, description, display, picture, title):
             if now - start > RUN_LIMIT_SECONDS:
                 process.kill()
                 raise RuntimeError(f"{command['name']} did not end: {lines[-5:]}")
-        _, status, _ = os.wait4(process.pid, 0)
+        global last_cpu_seconds
+        _, status, usage = os.wait4(process.pid, 0)
+        last_cpu_seconds = usage.ru_utime + usage.ru_stime
         ended = time.perf_counter() - start
         process.returncode = status
         process.stdout.close()

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "check/accessibility.hpp"
 #include "check/colours.hpp"
 #include "check/suggestions.hpp"
 #include "check/syntax_faults.hpp"
@@ -54,17 +55,19 @@ constexpr std::string_view BUTTON_OPTION_KEYS[] = {"foreground",
                                                    "url",
                                                    "timeout"};
 constexpr std::string_view IMAGE_KEYS[] = {"type", "options", "url", "file"};
+// What screen readers say: a picture's text, a field's name.
+constexpr std::string_view IMAGE_OPTION_KEYS[] = {"alt"};
 constexpr std::string_view SEPARATOR_KEYS[] = {"type", "options"};
 constexpr std::string_view ROW_KEYS[] = {"type", "options", "elements"};
 constexpr std::string_view INPUT_KEYS[] = {"type", "options", "name", "value"};
 // Checked inputs, checkboxes, choices and text areas.
-constexpr std::string_view INPUT_OPTION_KEYS[] = {"required",    "pattern", "message",
-                                                  "placeholder", "secret",  "max_length"};
+constexpr std::string_view INPUT_OPTION_KEYS[] = {
+    "required", "pattern", "message", "placeholder", "secret", "max_length", "label"};
 constexpr std::string_view CHECKBOX_KEYS[] = {"type", "options", "name", "text", "value"};
 constexpr std::string_view CHOICE_KEYS[] = {"type", "options", "name", "values", "value"};
-constexpr std::string_view CHOICE_OPTION_KEYS[] = {"style", "required", "message"};
+constexpr std::string_view CHOICE_OPTION_KEYS[] = {"style", "required", "message", "label"};
 constexpr std::string_view TEXTAREA_KEYS[] = {"type", "options", "name", "value"};
-constexpr std::string_view TEXTAREA_OPTION_KEYS[] = {"lines"};
+constexpr std::string_view TEXTAREA_OPTION_KEYS[] = {"lines", "label"};
 
 // Two lists of keys as one.
 template <std::size_t A, std::size_t B>
@@ -359,7 +362,7 @@ class Walker {
         } else if (kind == "button") {
             check_button(element, options, pointer);
         } else if (kind == "image") {
-            check_image(element, pointer);
+            check_image(element, options, pointer);
         } else if (kind == "horizontal" || kind == "vertical") {
             check_keys(element, pointer, SEPARATOR_KEYS);
         } else if (kind == "horizontal_layout") {
@@ -511,8 +514,10 @@ class Walker {
                 : "");
     }
 
-    void check_image(const Json& element, const std::string& pointer) {
+    void check_image(const Json& element, const Json& options, const std::string& pointer) {
         check_keys(element, pointer, IMAGE_KEYS);
+        check_keys(options, pointer + "/options", IMAGE_OPTION_KEYS);
+        check_shown_text(options, pointer + "/options", "alt", Default::where_unset);
         std::optional<std::string> url = read_string(element, "url", Default::where_unset);
         std::optional<std::string> file;
         if (url) {
@@ -544,6 +549,7 @@ class Walker {
         const std::string at_options = pointer + "/options";
         check_keys(options, at_options, INPUT_OPTION_KEYS);
         const InputRules rules = read_input_rules(options);
+        check_shown_text(options, at_options, "label", Default::where_unset);
         read_secret(options);
         record(at_options, options);
         check_shown_text(options, at_options, "message", Default::where_unset);
@@ -574,6 +580,7 @@ class Walker {
             check_entry_texts(element, pointer);
             read_choice_style(options);
             read_required(options);
+            check_shown_text(options, at_options, "label", Default::where_unset);
             record(at_options, options);
             check_shown_text(options, at_options, "message", Default::where_unset);
         } else {
@@ -582,6 +589,7 @@ class Walker {
             read_input_text(element);
             record(pointer, element);
             const long long lines = read_textarea_lines(options);
+            check_shown_text(options, at_options, "label", Default::where_unset);
             record(at_options, options);
             check_zero(options, at_options, "lines", lines == DEFAULT_TEXTAREA_LINES,
                        "the area is " + std::to_string(DEFAULT_TEXTAREA_LINES) + " lines high",
@@ -630,6 +638,7 @@ constexpr KnownKeys KNOWN_KEYS[] = {
     {"button", ALL_BUTTON_KEYS},
     {"button options", BUTTON_OPTION_KEYS},
     {"image", IMAGE_KEYS},
+    {"image options", IMAGE_OPTION_KEYS},
     {"horizontal", SEPARATOR_KEYS},
     {"vertical", SEPARATOR_KEYS},
     {"horizontal_layout", ROW_KEYS},
@@ -651,7 +660,7 @@ std::span<const KnownKeys> known_keys() {
     return KNOWN_KEYS;
 }
 
-CheckReport check_description(const std::string& path) {
+CheckReport check_description(const std::string& path, bool accessibility) {
     CheckReport report;
     std::vector<std::string> details;
     std::string text;
@@ -682,6 +691,11 @@ CheckReport check_description(const std::string& path) {
     } else {
         const std::filesystem::path folder = std::filesystem::path(path).parent_path();
         report.problems = Walker(folder.empty() ? "." : folder).check(*description);
+        if (accessibility) {
+            for (Problem& problem : accessibility_problems(*description)) {
+                report.problems.push_back(std::move(problem));
+            }
+        }
     }
     // Placed after the walk, and only where there is something to show: a clean description
     // costs no second look at its text.

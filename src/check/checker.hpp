@@ -35,5 +35,7 @@ struct KnownKeys {
 std::span<const KnownKeys> known_keys();
 
 // Checks the description file at `path`; pictures named by `file` are looked for beside it,
-// where the dialog, started in the description's folder, looks for them.
-CheckReport check_description(const std::string& path);
+// where the dialog, started in the description's folder, looks for them. With `accessibility`
+// the report also warns of what screen readers and users of low vision would miss
+// (check/accessibility.hpp).
+CheckReport check_description(const std::string& path, bool accessibility = false);

@@ -1,4 +1,5 @@
-// user_context_check [--json] FILE...: checks dialog descriptions before they are deployed.
+// user_context_check [--json] [--accessibility] FILE...: checks dialog descriptions before they
+// are deployed.
 // Exit status 0 when every file is clean, 1 when any has problems, 2 when any can't be read
 // (the dialog would show its fallback) or the arguments are wrong.
 #include <cstdio>
@@ -56,11 +57,14 @@ void print_json(const std::string& file, const Problem& problem) {
 
 int main(int argc, char** argv) {
     bool json = false;
+    bool accessibility = false;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (argument == "--json") {
             json = true;
+        } else if (argument == "--accessibility") {
+            accessibility = true;
         } else if (argument == "--") {
             for (++i; i < argc; ++i) files.emplace_back(argv[i]);
         } else if (argument.starts_with("-") && argument != "-") {
@@ -72,12 +76,12 @@ int main(int argc, char** argv) {
         }
     }
     if (files.empty()) {
-        std::fputs("Usage: user_context_check [--json] FILE...\n", stderr);
+        std::fputs("Usage: user_context_check [--json] [--accessibility] FILE...\n", stderr);
         return EXIT_UNREADABLE;
     }
     int status = EXIT_CLEAN;
     for (const std::string& file : files) {
-        const CheckReport report = check_description(file);
+        const CheckReport report = check_description(file, accessibility);
         for (const Problem& problem : report.problems) {
             json ? print_json(file, problem) : print_text(file, problem);
         }

@@ -33,10 +33,9 @@ void App::build_button(const std::string& panel, const Json& element, const Json
         press(*this, *own_element, *own_options);
     });
 
+    const std::string text = read_shown_text(element, "text", Default::where_absent).value_or("");
     const std::string button = interp->child_path(panel);
-    tcl({"ttk::button", button, "-text",
-         read_shown_text(element, "text", Default::where_absent).value_or(""), "-command",
-         command});
+    tcl({"ttk::button", button, "-text", text, "-command", command});
     place(button, Kind::button, index, horizontal);
     note_return_target(button, element);
     if (customises_button_look(options)) {
@@ -45,6 +44,23 @@ void App::build_button(const std::string& panel, const Json& element, const Json
     if (auto padding = read_button_padding(options)) {
         configure_option(button, "-padding", scaled(*padding), "padding", Json(*padding));
     }
+    // Pressed as a click presses it: `invoke` runs the command, checks and all, unless the
+    // button is disabled.
+    add_access_node({.role = a11y::Role::push_button,
+                     .widget = button,
+                     .name = a11y::fixed(text),
+                     .states =
+                         [this, button] {
+                             return interp->integer({button, "instate", "disabled"})
+                                        ? unsigned(a11y::State::unavailable)
+                                        : 0u;
+                         },
+                     .focusable = true,
+                     .action_name = "press",
+                     .action =
+                         [this, button] {
+                             tcl({button, "invoke"});
+                         }});
 }
 
 std::string App::build_custom_button_style(const Json& options, int index) {
@@ -64,10 +80,17 @@ std::string App::build_custom_button_style(const Json& options, int index) {
         std::optional<std::string> value = read_string(options, key, Default::where_absent);
         return value && is_known_colour(*value, key) ? *value : std::string(fallback);
     };
-    const std::string foreground = colour("foreground", BUTTON_FOREGROUND);
-    const std::string background = colour("background", BUTTON_BACKGROUND);
-    const std::string active = colour("background_active", BUTTON_ACTIVE_BACKGROUND);
-    const std::string disabled = colour("background_disabled", BUTTON_DISABLED_BACKGROUND);
+    std::string foreground = colour("foreground", BUTTON_FOREGROUND);
+    std::string background = colour("background", BUTTON_BACKGROUND);
+    std::string active = colour("background_active", BUTTON_ACTIVE_BACKGROUND);
+    std::string disabled = colour("background_disabled", BUTTON_DISABLED_BACKGROUND);
+    // The user's high-contrast colours take the place of the button's own.
+    if (high_contrast) {
+        foreground = high_contrast->button_text;
+        background = high_contrast->button_face;
+        active = high_contrast->highlight;
+        disabled = high_contrast->gray_text;
+    }
     // The first state that matches picks the colour; each list replaces the style's earlier one,
     // so the button built last decides the colours of every button that shares the style.
     tcl({"ttk::style", "map", style, "-foreground", tk::Obj::text_list({"!disabled", foreground}),

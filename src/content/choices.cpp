@@ -22,18 +22,31 @@ std::optional<std::size_t> chosen_index(const std::string& text, std::size_t cou
 
 }  // namespace
 
-void App::build_checkbox(const std::string& panel, const Json& element, const Json&, int index,
-                         bool horizontal) {
+void App::build_checkbox(const std::string& panel, const Json& element, const Json& options,
+                         int index, bool horizontal) {
     configure_field_styles();
     auto state =
         std::make_shared<InputValue>(*interp, read_checkbox_value(element) ? "1" : "0",
                                      [](const std::string& text) { return Json(text == "1"); });
-    text_vars.store(read_input_name(element), state);
+    const Json name = read_input_name(element);
+    text_vars.store(name, state);
+    const std::optional<std::string> text = read_shown_text(element, "text", Default::where_unset);
     const std::string box = interp->child_path(panel);
-    tcl({"ttk::checkbutton", box, "-text",
-         read_shown_text(element, "text", Default::where_unset).value_or(""), "-variable",
-         state->name(), "-onvalue", 1, "-offvalue", 0});
+    tcl({"ttk::checkbutton", box, "-text", text.value_or(""), "-variable", state->name(),
+         "-onvalue", 1, "-offvalue", 0});
     place(box, Kind::input, index, horizontal);
+    add_access_node(
+        {.role = a11y::Role::check_box,
+         .widget = box,
+         .name = a11y::fixed(text && !text->empty() ? *text : accessible_name(options, name)),
+         .states = [state] { return state->get() == "1" ? unsigned(a11y::State::checked) : 0u; },
+         .focusable = true,
+         .action_name = "toggle",
+         .action =
+             [this, box] {
+                 tcl({box, "invoke"});
+             },
+         .variable = state->name()});
 }
 
 void App::build_choice(const std::string& panel, const Json& element, const Json& options,
@@ -58,6 +71,13 @@ void App::build_choice(const std::string& panel, const Json& element, const Json
     text_vars.store(name, choice);
 
     const Field field = open_field(panel, options, required);
+    const std::size_t count = answers.size();
+    auto valid = [choice, count] { return chosen_index(choice->get(), count).has_value(); };
+    a11y::Node node{.name = a11y::fixed(accessible_name(options, name)),
+                    .states = field_states(required, valid),
+                    .variable = choice->name()};
+    if (field.message_text) node.description = a11y::fixed(*field.message_text);
+    std::vector<a11y::Node> radios;
     std::string widget;
     std::string focus;
     if (style == ChoiceStyle::radio) {
@@ -71,7 +91,24 @@ void App::build_choice(const std::string& panel, const Json& element, const Json
                  "-value", std::to_string(i)});
             tcl({"grid", radio, "-row", static_cast<long long>(i), "-column", 0, "-sticky", "w"});
             if (i == 0 || (selected && *selected == i)) focus = radio;
+            const std::string mine = std::to_string(i);
+            radios.push_back({.role = a11y::Role::radio_button,
+                              .widget = radio,
+                              .name = a11y::fixed(shown[i]),
+                              .states =
+                                  [choice, mine] {
+                                      return choice->get() == mine ? unsigned(a11y::State::checked)
+                                                                   : 0u;
+                                  },
+                              .focusable = true,
+                              .action_name = "select",
+                              .action =
+                                  [this, radio] {
+                                      tcl({radio, "invoke"});
+                                  },
+                              .variable = choice->name()});
         }
+        node.role = a11y::Role::radio_group;
     } else {
         widget = interp->child_path(field.parent);
         tcl({"ttk::combobox", widget, "-state", "readonly", "-values", tk::Obj::text_list(shown)});
@@ -81,13 +118,16 @@ void App::build_choice(const std::string& panel, const Json& element, const Json
                  choice->set(current < 0 ? "" : std::to_string(current));
              })});
         focus = widget;
+        node.role = a11y::Role::combo_box;
+        node.focusable = true;
+        node.value = [choice, shown] {
+            const std::optional<std::size_t> index = chosen_index(choice->get(), shown.size());
+            return std::optional(index ? shown[*index] : std::string());
+        };
     }
+    node.widget = widget;
     close_field(field, widget, index, horizontal);
-    if (required) {
-        const std::size_t count = answers.size();
-        add_input_check({name, focus,
-                         [choice, count] { return chosen_index(choice->get(), count).has_value(); },
-                         field.message, nullptr},
-                        *choice);
-    }
+    if (required) add_input_check({name, focus, valid, field.message, nullptr}, *choice);
+    a11y::Node& group = add_access_node(std::move(node));
+    for (a11y::Node& radio : radios) add_access_node(std::move(radio), &group);
 }

@@ -31,12 +31,19 @@ void App::init_data_panel() {
 
 void App::add_elements(const std::string& panel, const Json& elements, bool horizontal) {
     int index = 0;
+    std::optional<std::string> text_before;
     for (const Json& element : elements) {
         if (index == GRID_SLOTS) {
             logger::error(grid_limit_message(elements.size()));
             return;
         }
+        preceding_text_ = text_before;
+        built_text_.reset();
         build_element(panel, element, index++, horizontal);
+        const Json* type = find_key(element, "type");
+        const bool is_text =
+            type && type->is_string() && type->get_ref<const std::string&>() == "text";
+        text_before = is_text ? built_text_ : std::nullopt;
     }
 }
 
@@ -79,6 +86,8 @@ void App::add_failure_label(const std::string& panel, std::string_view text, Kin
     tcl({"ttk::label", label, "-text", text, "-style", "Small.TLabel", "-wraplength",
          px(static_cast<double>(window_width - 2 * SPACE_LEFT))});
     place(label, kind, index, horizontal);
+    add_access_node(
+        {.role = a11y::Role::label, .widget = label, .name = a11y::fixed(std::string(text))});
 }
 
 void App::place(const std::string& widget, Kind kind, int index, bool horizontal) {

@@ -72,7 +72,7 @@ std::string create_photo(tk::Interp& interp, std::optional<std::string>& bytes,
 
 }  // namespace
 
-void App::build_image(const std::string& panel, const Json& element, const Json&, int index,
+void App::build_image(const std::string& panel, const Json& element, const Json& options, int index,
                       bool horizontal) {
     std::optional<std::string> failure;
     std::optional<std::string> source;
@@ -108,6 +108,11 @@ void App::build_image(const std::string& panel, const Json& element, const Json&
                 place(label, Kind::image, index, horizontal);
                 row_images.push_back(picture);
                 failure.reset();
+                // Without `alt` the picture is decorative: screen readers pass it by.
+                if (auto alt = read_shown_text(options, "alt", Default::where_unset)) {
+                    add_access_node(
+                        {.role = a11y::Role::image, .widget = label, .name = a11y::fixed(*alt)});
+                }
             } catch (const tk::Error&) {
             }
         }

@@ -81,20 +81,30 @@ void App::build_input(const std::string& panel, const Json& element, const Json&
         tcl({update});
     }
     close_field(field, entry, index, horizontal);
+    auto valid = [rules, text] { return is_valid_text(rules, text->get()); };
     if (rules.checks_anything()) {
         std::function<bool()> shows_message;
         if (field.message_for_empty_only) shows_message = [text] { return text->get().empty(); };
-        add_input_check({name, entry, [rules, text] { return is_valid_text(rules, text->get()); },
-                         field.message, std::move(shows_message)},
-                        *text);
+        add_input_check({name, entry, valid, field.message, std::move(shows_message)}, *text);
     }
+    a11y::Node node{.role = secret ? a11y::Role::password_text : a11y::Role::entry,
+                    .widget = entry,
+                    .name = a11y::fixed(accessible_name(options, name)),
+                    .states = field_states(rules.required, valid),
+                    .focusable = true,
+                    .variable = text->name()};
+    // A secret's text is never told.
+    if (!secret) node.value = [text] { return std::optional(text->get()); };
+    if (field.message_text) node.description = a11y::fixed(*field.message_text);
+    add_access_node(std::move(node));
 }
 
 void App::build_textarea(const std::string& panel, const Json& element, const Json& options,
                          int index, bool horizontal) {
     const std::string initial = read_input_text(element);
     auto text = std::make_shared<InputValue>(*interp, initial);
-    text_vars.store(read_input_name(element), text);
+    const Json name = read_input_name(element);
+    text_vars.store(name, text);
     const long long lines = read_textarea_lines(options);
 
     const std::string area = interp->child_path(panel);
@@ -139,13 +149,21 @@ void App::build_textarea(const std::string& panel, const Json& element, const Js
         tcl({"bind", area, focus_key.key, move + "\nbreak"});
     }
     place(area, Kind::input, index, horizontal);
+    add_access_node({.role = a11y::Role::text_area,
+                     .widget = area,
+                     .name = a11y::fixed(accessible_name(options, name)),
+                     .value = [text] { return std::optional(text->get()); },
+                     .states = [] { return unsigned(a11y::State::multi_line); },
+                     .focusable = true,
+                     .variable = text->name()});
 }
 
 App::Field App::open_field(const std::string& panel, const Json& options, bool required) {
     const std::optional<InputMessage> message = read_input_message(options, required);
-    if (!message) return {panel, std::nullopt, std::nullopt, false};
+    if (!message) return {panel, std::nullopt, std::nullopt, std::nullopt, false};
     configure_field_styles();
-    Field field{interp->child_path(panel), std::nullopt, std::nullopt, message->for_empty_only};
+    Field field{interp->child_path(panel), std::nullopt, std::nullopt, message->text,
+                message->for_empty_only};
     field.holder = field.parent;
     tcl({"ttk::frame", *field.holder});
     tcl({"grid", "columnconfigure", *field.holder, 0, "-weight", 1});
@@ -195,6 +213,7 @@ bool App::inputs_valid() {
     logger::info("answer refused: the input " + display_text(&first->name) + " is not valid");
     messages_shown_ = true;
     update_messages();
+    access_tree->refresh();
     tcl({"focus", first->focus});
     return false;
 }
@@ -206,10 +225,12 @@ void App::configure_field_styles() {
         return interp->text({"ttk::style", "lookup", "TLabel", option});
     };
     const std::string background = label("-background");
-    tcl({"ttk::style", "configure", MESSAGE_STYLE, "-foreground", MESSAGE_COLOUR});
+    tcl({"ttk::style", "configure", MESSAGE_STYLE, "-foreground",
+         high_contrast ? high_contrast->window_text : MESSAGE_COLOUR});
     const std::string field = interp->text({"ttk::style", "lookup", "TEntry", "-fieldbackground"});
-    tcl({"ttk::style", "configure", PLACEHOLDER_STYLE, "-foreground", PLACEHOLDER_COLOUR,
-         "-background", field.empty() ? "white" : field});
+    tcl({"ttk::style", "configure", PLACEHOLDER_STYLE, "-foreground",
+         high_contrast ? high_contrast->gray_text : PLACEHOLDER_COLOUR, "-background",
+         field.empty() ? "white" : field});
     for (const char* style : {"TCheckbutton", "TRadiobutton"}) {
         tcl({"ttk::style", "configure", style, "-background", background, "-foreground",
              label("-foreground"), "-font", label("-font")});

@@ -23,17 +23,18 @@ void App::build_text(const std::string& panel, const Json& element, const Json& 
     const std::string style_name = read_text_style(options);
     const std::optional<double> padding = read_text_padding(options);
 
+    const std::string text = read_shown_text(element, "text", Default::where_absent).value_or("");
     std::string label = interp->child_path(panel);
-    tcl({"ttk::label", label, "-text",
-         read_shown_text(element, "text", Default::where_absent).value_or(""), "-style", style_name,
-         "-wraplength",
+    tcl({"ttk::label", label, "-text", text, "-style", style_name, "-wraplength",
          // A fractional padding is taken off before the one rounding to whole pixels.
          px(static_cast<double>(window_width - 2 * SPACE_LEFT) - padding.value_or(0))});
     place(label, Kind::text, index, horizontal);
     logger::info("wbinfo width " + interp->text({"winfo", "width", label}));
 
+    // The user's high-contrast colours take the place of the text's own.
     for (const char* key : {"foreground", "background"}) {
-        if (auto colour = read_string(options, key, Default::where_unset)) {
+        if (auto colour = read_string(options, key, Default::where_unset);
+            colour && !high_contrast) {
             configure_option(label, std::string("-") + key, *colour, key, Json(*colour));
         }
     }
@@ -51,4 +52,6 @@ void App::build_text(const std::string& panel, const Json& element, const Json& 
     if (padding && *padding != 0) {
         configure_option(label, "-padding", pixels(scaled(*padding)), "padding", Json(*padding));
     }
+    add_access_node({.role = a11y::Role::label, .widget = label, .name = a11y::fixed(text)});
+    built_text_ = text;
 }

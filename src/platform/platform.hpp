@@ -51,6 +51,19 @@ std::optional<std::string> decode_system_text(std::string_view bytes, std::strin
 // names are taken as they stand, whether or not the locale is installed.
 std::vector<std::string> user_languages();
 
+// The colours that the user chose for the system's high-contrast mode, as "#rrggbb", while it is
+// on; nothing while it is off, and nothing where the system has no such mode (outside Windows).
+struct HighContrastColours {
+    std::string window;       // backgrounds
+    std::string window_text;  // texts
+    std::string button_face;  // buttons
+    std::string button_text;
+    std::string highlight;  // the active button and the focus
+    std::string highlight_text;
+    std::string gray_text;  // what can't be used
+};
+std::optional<HighContrastColours> high_contrast_colours();
+
 // What tells whether a person can see the windows of a process on Windows: its window station's
 // flags and name (when they could be read) and its session (when it could be read).
 struct DesktopSigns {

@@ -274,6 +274,11 @@ std::string locale_language(std::string_view name) {
 
 }  // namespace
 
+// X has no system-wide high-contrast mode that a program could ask.
+std::optional<HighContrastColours> high_contrast_colours() {
+    return std::nullopt;
+}
+
 std::vector<std::string> user_languages() {
     const char* locale = nullptr;
     for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cwchar>
 #include <cwctype>
 #include <memory>
@@ -323,6 +324,26 @@ std::optional<std::string> decode_system_text(std::string_view bytes, std::strin
     ::MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, bytes.data(),
                           static_cast<int>(bytes.size()), wide.data(), length);
     return to_utf8(wide);
+}
+
+std::optional<HighContrastColours> high_contrast_colours() {
+    HIGHCONTRASTW state{};
+    state.cbSize = sizeof state;
+    if (!::SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof state, &state, 0) ||
+        (state.dwFlags & HCF_HIGHCONTRASTON) == 0) {
+        return std::nullopt;
+    }
+    auto colour = [](int index) {
+        const COLORREF value = ::GetSysColor(index);
+        char text[8];
+        std::snprintf(text, sizeof text, "#%02x%02x%02x", GetRValue(value), GetGValue(value),
+                      GetBValue(value));
+        return std::string(text);
+    };
+    return HighContrastColours{colour(COLOR_WINDOW),    colour(COLOR_WINDOWTEXT),
+                               colour(COLOR_BTNFACE),   colour(COLOR_BTNTEXT),
+                               colour(COLOR_HIGHLIGHT), colour(COLOR_HIGHLIGHTTEXT),
+                               colour(COLOR_GRAYTEXT)};
 }
 
 std::vector<std::string> user_languages() {

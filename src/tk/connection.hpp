@@ -22,4 +22,9 @@ void watch();
 // as a bitmap instead), on X what Tk measures from the screen's size in millimetres.
 double dots_per_inch(Interp& interp);
 
+// Whether the session has announced an accessibility bus on the display, as AT-SPI's bus
+// launcher does on X (the root window's AT_SPI_BUS): where a screen reader may listen. A
+// question of one round trip that loads nothing; false where the system has no such bus.
+bool accessibility_bus_announced(Interp& interp);
+
 }  // namespace tk::connection

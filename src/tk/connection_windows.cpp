@@ -34,4 +34,9 @@ double connection::dots_per_inch(Interp&) {
     return dpi > 0 ? dpi : 96;
 }
 
+// Windows has no accessibility bus: screen readers ask the window itself (WM_GETOBJECT).
+bool connection::accessibility_bus_announced(Interp&) {
+    return false;
+}
+
 }  // namespace tk

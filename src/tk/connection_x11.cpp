@@ -1,7 +1,9 @@
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <tcl.h>
+#include <tk.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -151,6 +153,22 @@ double connection::dots_per_inch(Interp& interp) {
     double dpi = 0;
     std::from_chars(text.data(), text.data() + text.size(), dpi);
     return dpi;
+}
+
+bool connection::accessibility_bus_announced(Interp& interp) {
+    Display* display = Tk_Display(Tk_MainWindow(interp.raw()));
+    // Only an atom that some client has made can name the property.
+    const Atom bus = XInternAtom(display, "AT_SPI_BUS", True);
+    if (bus == None) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const int status = XGetWindowProperty(display, DefaultRootWindow(display), bus, 0, 0, False,
+                                          AnyPropertyType, &type, &format, &items, &after, &data);
+    if (data) XFree(data);
+    return status == Success && type != None;
 }
 
 }  // namespace tk

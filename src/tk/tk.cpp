@@ -389,7 +389,37 @@ Interp::Interp() {
     call({"interp", "bgerror", "", "::user_context_background_error"});
 }
 
+struct Interp::EventPoll {
+    Callback poll;
+    int most_wait_ms;
+};
+
+namespace {
+
+void limit_wait(ClientData data, int) {
+    const auto* poll = static_cast<const Interp::EventPoll*>(data);
+    Tcl_Time most{poll->most_wait_ms / 1000, (poll->most_wait_ms % 1000) * 1000};
+    Tcl_SetMaxBlockTime(&most);
+}
+
+void run_poll(ClientData data, int) {
+    try {
+        static_cast<Interp::EventPoll*>(data)->poll();
+    } catch (const std::exception& error) {
+        logger::error("Action failed", {error.what()});
+    }
+}
+
+}  // namespace
+
+void Interp::add_event_poll(Callback poll, int most_wait_ms) {
+    auto source = std::make_unique<EventPoll>(EventPoll{std::move(poll), most_wait_ms});
+    Tcl_CreateEventSource(limit_wait, run_poll, source.get());
+    polls_.push_back(std::move(source));
+}
+
 Interp::~Interp() {
+    for (const auto& poll : polls_) Tcl_DeleteEventSource(limit_wait, run_poll, poll.get());
     if (!interp_) return;
     if (main_window_exists()) Tcl_EvalEx(interp_, "destroy .", -1, TCL_EVAL_GLOBAL);
     Tcl_DeleteInterp(interp_);

@@ -133,6 +133,11 @@ class Interp {
     void do_one_event();
     // Whether the main window still exists (it is gone once the window manager closed it).
     bool main_window_exists() const;
+    // Calls `poll` each time the event loop looks for events, and lets the loop wait no longer
+    // than `most_wait_ms` at a time: for a library whose events arrive outside Tk's (a D-Bus
+    // connection served by a GLib main context). Removed with the interpreter.
+    void add_event_poll(Callback poll, int most_wait_ms);
+    struct EventPoll;  // what Tcl's event source calls (tk.cpp)
 
     void set_var(const std::string& name, std::string_view value);
     std::string get_var(const std::string& name);
@@ -143,6 +148,7 @@ class Interp {
     struct Command;
     Tcl_Interp* interp_ = nullptr;
     std::vector<std::unique_ptr<Command>> commands_;
+    std::vector<std::unique_ptr<EventPoll>> polls_;
     std::uint64_t next_path_ = 0;
 };
 

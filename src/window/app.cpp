@@ -34,6 +34,8 @@ std::string add_scrollbar(App& app, const ScrollbarKind& kind) {
 App::App(Json description) : data(std::move(description)), root(".") {
     row_images.clear();
     interp = std::make_unique<tk::Interp>();
+    access_tree = std::make_unique<a11y::Tree>(*interp);
+    access_tree->root().name = [this] { return interp->text({"wm", "title", root}); };
     scale = display_scale::from_dpi(tk::connection::dots_per_inch(*interp));
     window_height = read_window_size(data, "window_height", DEFAULT_WINDOW_HEIGHT);
     window_width = read_window_size(data, "window_width", DEFAULT_WINDOW_WIDTH);
@@ -70,10 +72,11 @@ void App::build_window(const Json& options) {
     } else {
         tk::on_termination_request([this] { end_session(); });
     }
+    high_contrast = ask_high_contrast();
     tcl({"wm", "geometry", root,
          std::to_string(window_pixels(window_width)) + "x" +
              std::to_string(window_pixels(window_height))});
-    tcl({root, "configure", "-background", "white"});
+    tcl({root, "configure", "-background", window_colour()});
     process_pending_events();
     // The window is on screen from here on, and the user may close it whenever events are
     // processed: each such step is followed by a check that ends the construction there.
@@ -87,11 +90,12 @@ void App::build_window(const Json& options) {
          read_shown_text(data, "title", Default::where_absent).value_or("VORQ")});
     create_style(options);
     keyboard_ = read_keyboard_option(options);
-    if (keyboard_) style_focus_ring("TButton", "white");
+    if (keyboard_)
+        style_focus_ring("TButton", high_contrast ? high_contrast->button_text : "white");
 
     canvas = interp->child_path(root);
     // No focus highlight: the canvas never takes the focus, and the ring would frame the dialog.
-    tcl({"canvas", canvas, "-background", "white", "-highlightthickness", 0});
+    tcl({"canvas", canvas, "-background", window_colour(), "-highlightthickness", 0});
     if (is_set(find_key(options, "v_scrollbar"))) {
         vertical_scrollbar =
             add_scrollbar(*this, {"vertical", "yview", "-yscrollcommand", "right", "y"});
@@ -137,6 +141,8 @@ void App::run() {
         hide_scrollbar_if_not_required();
         if (is_closed() || quit_requested_) return;
         if (keyboard_) bind_keyboard();
+        add_status_node();
+        access_tree->start();
         start_countdown();
     });
     while (!quit_requested_ && interp->main_window_exists()) interp->do_one_event();

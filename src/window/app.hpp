@@ -13,10 +13,12 @@
 #include <string_view>
 #include <vector>
 
+#include "a11y/tree.hpp"
 #include "content/input_value.hpp"
 #include "core/answer_record.hpp"
 #include "core/json.hpp"
 #include "core/readings.hpp"
+#include "platform/platform.hpp"
 #include "tk/tk.hpp"
 
 enum class Kind;
@@ -74,6 +76,9 @@ class App {
     Json data;
     std::vector<std::string> row_images;  // names of the Tk images that image elements show
     std::unique_ptr<tk::Interp> interp;
+    // What screen readers are told (a11y/tree.hpp): filled by the builders, told to the
+    // system once the content is built. Destroyed before the interpreter that it asks.
+    std::unique_ptr<a11y::Tree> access_tree;
     std::string root;
     long long window_height = DEFAULT_WINDOW_HEIGHT;
     long long window_width = DEFAULT_WINDOW_WIDTH;
@@ -105,6 +110,14 @@ class App {
     // Called before each processing of pending events, where a close can arrive: tests set it
     // to close the window at that moment.
     static inline std::function<void(App&)> before_processing_events;
+    // Asks the system for its high-contrast colours when the window is built: tests replace
+    // it, where the system has no such mode or it can't be turned on.
+    static inline std::function<std::optional<platform::HighContrastColours>()> ask_high_contrast =
+        platform::high_contrast_colours;
+    // The user's high-contrast colours, which replace the description's and the theme's.
+    std::optional<platform::HighContrastColours> high_contrast;
+    // The window's background: white, or the high-contrast window colour.
+    std::string window_colour() const { return high_contrast ? high_contrast->window : "white"; }
 
   private:
     using Builder = void (App::*)(const std::string& panel, const Json& element,
@@ -144,9 +157,10 @@ class App {
     // Where an input-like element's widget goes: on the panel, or, when the element has a
     // message to show under it, in a frame of its own with the message's label below.
     struct Field {
-        std::string parent;                   // the widget's parent
-        std::optional<std::string> holder;    // the frame, placed instead of the widget
-        std::optional<std::string> message;   // the message's label, hidden at first
+        std::string parent;                  // the widget's parent
+        std::optional<std::string> holder;   // the frame, placed instead of the widget
+        std::optional<std::string> message;  // the message's label, hidden at first
+        std::optional<std::string> message_text;
         bool message_for_empty_only = false;  // the built-in message of a required field
     };
     // `required`: the element's check refuses an empty value, for which a field without a
@@ -192,6 +206,18 @@ class App {
     void set_window_icon();
     void apply_window_attributes(const Json& options);
 
+    // Accessible descriptions (content/accessible.cpp). An input's name: its `label`, else the
+    // text element directly before it in the same list, else its answer name.
+    std::string accessible_name(const Json& options, const Json& name) const;
+    a11y::Node& add_access_node(a11y::Node node, a11y::Node* parent = nullptr);
+    void add_status_node();
+    // The states that an answering press's check gives a field: required, and invalid while
+    // its message shows.
+    std::function<unsigned()> field_states(bool required, std::function<bool()> valid) const;
+    std::optional<std::string> preceding_text_;  // of the element being built
+    std::optional<std::string> built_text_;      // what the last text element showed
+    a11y::Node* status_node_ = nullptr;
+
     std::vector<InputCheck> input_checks_;
     bool messages_shown_ = false;  // since the first refused press
     bool field_styles_configured_ = false;
@@ -217,6 +243,8 @@ class App {
     void note_return_target(const std::string& button, const Json& element);
     void focus_first_input(const std::string& target);
     void style_focus_ring(const std::string& style, const std::string& colour);
+    // `colour` with each component at two thirds, as "#rrggbb".
+    std::string darker(const std::string& colour);
     void scroll_content(const std::string& widget, long long amount, const char* what);
     bool keyboard_ = false;            // the window options' `keyboard`
     std::string default_button_;       // the first button with `"default": true`

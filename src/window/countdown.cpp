@@ -27,6 +27,7 @@ void App::start_countdown() {
     countdown_end_ = Clock::now() + std::chrono::seconds(countdown_->seconds);
     countdown_command_ = interp->command([this] { countdown_tick(); });
     tcl({"after", 1000, countdown_command_});
+    if (status_node_) access_tree->announce(*status_node_);
 }
 
 void App::countdown_tick() {
@@ -40,6 +41,9 @@ void App::countdown_tick() {
     const long long shown = left > 0 ? (left + 999) / 1000 : 0;
     // Only the text variable changes: the label redraws itself, nothing is rebuilt.
     status_label_text->set(countdown_text(countdown_->text, shown));
+    // Screen readers say the time left at its last minute and last ten seconds, not at every
+    // tick.
+    if ((shown == 60 || shown == 10) && status_node_) access_tree->announce(*status_node_);
     if (shown == 0) {
         countdown_elapsed();
         return;

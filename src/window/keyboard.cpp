@@ -1,6 +1,7 @@
 // The keyboard option: Return presses the default button, Escape closes the window as the
 // window manager does, the focus starts on the first input, the wheel and Page Up/Down scroll
-// content taller than the window, and buttons show a focus ring in their text colour.
+// content taller than the window, and buttons show a focus ring in their text colour on a
+// darker face.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,8 +32,31 @@ bool is_one_of(std::string_view word, const std::string_view (&words)[N]) {
 
 // The focus ring of ttk's buttons is a dotted line in the focus colour, black by default: on
 // the dialog's blue buttons it would hardly show. It takes the button's text colour instead.
+// The ring alone, dotted on the button's coloured face, is still easily missed: a focused
+// button's face also turns darker, in every style.
 void App::style_focus_ring(const std::string& style, const std::string& colour) {
     tcl({"ttk::style", "configure", style, "-focuscolor", colour, "-focusthickness", 2});
+    const std::string face = interp->text({"ttk::style", "lookup", style, "-background"});
+    if (face.empty()) return;
+    std::vector<tk::Obj> faces{tk::Obj::text_list({"focus", "!disabled"}),
+                               tk::Obj::text(darker(face))};
+    for (const tk::Obj& word : interp->list_of(tcl({"ttk::style", "map", style, "-background"}))) {
+        faces.push_back(word);
+    }
+    tcl({"ttk::style", "map", style, "-background", tk::Obj::list(faces)});
+}
+
+std::string App::darker(const std::string& colour) {
+    const std::vector<tk::Obj> rgb = interp->list_of(tcl({"winfo", "rgb", root, colour}));
+    std::string out = "#";
+    for (const tk::Obj& part : rgb) {
+        // Two thirds of each 16-bit component, as 8 bits.
+        const long long value = interp->integer_of(part) * 2 / 3 / 257;
+        const char* digits = "0123456789abcdef";
+        out += digits[value / 16];
+        out += digits[value % 16];
+    }
+    return out;
 }
 
 void App::note_return_target(const std::string& button, const Json& element) {

@@ -26,6 +26,10 @@ constexpr NamedStyle LABEL_STYLES[] = {
     {"TEntry", 14, "", 1, false},      {"TFrame", 14, "", 0, false},
 };
 
+struct ButtonColours {
+    std::string text, face, active_text, active_face, disabled_face;
+};
+
 tk::Obj font_of(int size, const char* style_word) {
     std::vector<tk::Obj> words{tk::Obj::text("TkDefaultFont"), tk::Obj::integer(size)};
     if (*style_word) words.push_back(tk::Obj::text(style_word));
@@ -82,23 +86,34 @@ void App::create_style(const Json& options) {
         std::optional<std::string> colour = read_string(options, key, Default::where_absent);
         return colour && is_known_colour(*colour, key) ? *colour : std::string(fallback);
     };
-    const std::string background = dialog_colour("background", DEFAULT_BACKGROUND);
-    const std::string foreground = dialog_colour("foreground", DEFAULT_FOREGROUND);
+    std::string background = dialog_colour("background", DEFAULT_BACKGROUND);
+    std::string foreground = dialog_colour("foreground", DEFAULT_FOREGROUND);
+    ButtonColours button{BUTTON_FOREGROUND, BUTTON_BACKGROUND, BUTTON_FOREGROUND,
+                         BUTTON_ACTIVE_BACKGROUND, foreground};
+    std::string heading = HEADING_FOREGROUND;
+    if (high_contrast) {
+        const platform::HighContrastColours& system = *high_contrast;
+        background = system.window;
+        foreground = heading = system.window_text;
+        button = {system.button_text, system.button_face, system.highlight_text, system.highlight,
+                  system.gray_text};
+        tcl({"ttk::style", "configure", "TEntry", "-fieldbackground", system.window, "-foreground",
+             system.window_text, "-bordercolor", system.window_text});
+    }
 
     tcl({"ttk::style", "configure", "TButton", "-font", font_of(16, "bold"), "-borderwidth", 0,
-         "-foreground", BUTTON_FOREGROUND, "-background", BUTTON_BACKGROUND});
+         "-foreground", button.text, "-background", button.face});
     tcl({"ttk::style", "map", "TButton", "-foreground",
          pairs({{tk::Obj::list({tk::Obj::text("active"), tk::Obj::text("!disabled")}),
-                 BUTTON_FOREGROUND}}),
+                 button.active_text}}),
          "-background",
-         pairs({{tk::Obj::text("active"), BUTTON_ACTIVE_BACKGROUND},
-                {tk::Obj::text("disabled"), foreground}})});
+         pairs({{tk::Obj::text("active"), button.active_face},
+                {tk::Obj::text("disabled"), button.disabled_face}})});
 
     for (const NamedStyle& style : LABEL_STYLES) {
         tcl({"ttk::style", "configure", style.name, "-font",
              font_of(style.font_size, style.style_word), "-borderwidth", px(style.border_width),
-             "-foreground", style.heading ? HEADING_FOREGROUND : foreground.c_str(), "-background",
-             background});
+             "-foreground", style.heading ? heading : foreground, "-background", background});
     }
 }
 

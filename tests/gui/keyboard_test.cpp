@@ -99,6 +99,13 @@ TEST(Keyboard, ButtonsShowAFocusRingInTheirTextColour) {
     EXPECT_EQ(dialog.style_value("TButton", "-focusthickness"), "2");
     EXPECT_EQ(dialog.style_value("Custom1.TButton", "-focuscolor"), "black");
     EXPECT_EQ(dialog.style_value("Custom1.TButton", "-focusthickness"), "2");
+    // A focused button's face is darker, whatever its colours; hovered or disabled it is not.
+    EXPECT_EQ(dialog.style_value("TButton", "-background", "focus"), "#014b7b");
+    EXPECT_EQ(dialog.style_value("Custom1.TButton", "-background", "focus"), "#aaaa00");
+    EXPECT_EQ(dialog.style_value("Custom1.TButton", "-background", "!focus"), "yellow");
+    EXPECT_EQ(dialog.style_value("TButton", "-background", "active"), "#005287");
+    EXPECT_EQ(dialog.style_value("TButton", "-background", "focus disabled"),
+              dialog.style_value("TButton", "-background", "disabled"));
 }
 
 // Without the option nothing is bound and the styles are as before.

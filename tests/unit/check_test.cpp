@@ -342,6 +342,7 @@ TEST(CheckSchema, KnowsTheCheckersKeys) {
         {"button", &defs["button"]},
         {"button options", &defs["buttonOptions"]},
         {"image", &defs["image"]},
+        {"image options", &defs["imageOptions"]},
         {"horizontal", &defs["separator"]},
         {"vertical", &defs["separator"]},
         {"horizontal_layout", &defs["row"]},

@@ -281,6 +281,35 @@ void check_browser() {
           "open an https address");
 }
 
+// The system's high-contrast mode, turned on and off for this session: on, the colours are the
+// system's own ones of the same names.
+void check_high_contrast() {
+    HIGHCONTRASTW state{};
+    state.cbSize = sizeof state;
+    ::SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof state, &state, 0);
+    const DWORD before = state.dwFlags;
+    state.dwFlags = before & ~HCF_HIGHCONTRASTON;
+    ::SystemParametersInfoW(SPI_SETHIGHCONTRAST, sizeof state, &state, 0);
+    check(!platform::high_contrast_colours(), "high contrast off: no colours");
+    state.dwFlags = before | HCF_HIGHCONTRASTON;
+    if (!::SystemParametersInfoW(SPI_SETHIGHCONTRAST, sizeof state, &state, 0)) {
+        std::printf("high contrast can't be turned on here: only its off state is checked\n");
+        return;
+    }
+    const auto colours = platform::high_contrast_colours();
+    check(colours.has_value(), "high contrast on: its colours");
+    if (colours) {
+        const COLORREF text = ::GetSysColor(COLOR_WINDOWTEXT);
+        char expected[8];
+        std::snprintf(expected, sizeof expected, "#%02x%02x%02x", GetRValue(text), GetGValue(text),
+                      GetBValue(text));
+        check(colours->window_text == expected,
+              "the window text's colour: " + colours->window_text + ", expected " + expected);
+    }
+    state.dwFlags = before;
+    ::SystemParametersInfoW(SPI_SETHIGHCONTRAST, sizeof state, &state, 0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -298,6 +327,7 @@ int main(int argc, char** argv) {
         check_files();
         check_processes(argv[1]);
         check_browser();
+        check_high_contrast();
     }
     std::printf("%s\n", failures == 0 ? "platform checks passed" : "platform checks failed");
     return failures == 0 ? 0 : 1;
