@@ -36,6 +36,11 @@ std::optional<std::string> read_file(const std::string& path, std::string& error
 // new text; an fsync that the file system does not support is no failure. On failure `error`
 // is set, and `path` is untouched, with the new file removed (except when the folder's flush
 // fails after the rename: the new text is in place, but may not survive a power loss).
+// When no new file can be made in the folder (one that the user may not write), the regular
+// file at `path` is rewritten in place instead (truncated, written, flushed), without
+// following a symbolic link (on Windows any reparse point) and never opening anything but a
+// regular file; `error` then names the new file's failure and, after "; in place: ", the
+// failure in place.
 bool write_file(const std::string& path, std::string_view text, bool sync, std::string& error);
 
 // Decodes text in the system's default encoding (the locale's; the ANSI code page on Windows)
