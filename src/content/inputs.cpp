@@ -38,7 +38,8 @@ void App::build_input(const std::string& panel, const Json& element, const Json&
     const InputRules rules = read_input_rules(options);
     const std::optional<std::string> placeholder = read_shown_text(options, "placeholder");
     const bool secret = read_secret(options);
-    auto text = std::make_shared<InputValue>(*interp, read_input_text(element));
+    auto text = std::make_shared<InputValue>(*interp, read_input_text(element, secret));
+    text->secret = secret;
     const Json name = read_input_name(element);
     text_vars.store(name, text);
 

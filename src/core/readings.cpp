@@ -150,12 +150,12 @@ std::optional<double> read_button_padding(const Json& options) {
                        double(LARGEST_PIXELS));
 }
 
-std::string read_input_text(const Json& element) {
+std::string read_input_text(const Json& element, bool secret) {
     const Json* value = value_of(element, "value", Default::where_unset);
     if (value == nullptr) return "";
     if (value->is_string()) return value->get<std::string>();
     if (value->is_number() || is_big_integer(*value)) return display_text(value);
-    log_invalid("value", *value, "a string or a number");
+    log_invalid("value", secret ? Json(logger::HIDDEN_VALUE) : *value, "a string or a number");
     return "";
 }
 

@@ -78,8 +78,9 @@ std::optional<double> read_button_padding(const Json& options);
 inline constexpr std::string_view ACTION_WORDS[] = {"reboot", "close", "help", "open_url",
                                                     "answer_to_server"};
 
-// An input's first text: a string as it stands, a number in decimal, empty when unset.
-std::string read_input_text(const Json& element);
+// An input's first text: a string as it stands, a number in decimal, empty when unset. The
+// Invalid line of a `secret` input's value shows logger::HIDDEN_VALUE in its place.
+std::string read_input_text(const Json& element, bool secret = false);
 // The key of an input's text: its name, null when it has none. A scalar name of another type
 // is kept, since the answer file writes any scalar key; an array or an object can't be a key.
 Json read_input_name(const Json& element);

@@ -216,9 +216,13 @@ bool App::configure_option(const std::string& widget, std::string_view option, t
 // The inputs' values join the record at every write, under their names; the ending, when the
 // description asks for it, after them.
 void App::write_answer_file() {
-    for (const auto& [name, value] : text_vars.entries()) answer_dict.store(name, value->answer());
+    std::vector<Json> hidden;
+    for (const auto& [name, value] : text_vars.entries()) {
+        answer_dict.store(name, value->answer());
+        if (value->secret) hidden.push_back(name);
+    }
     if (answer_ending_key_ && ending_) answer_dict.store(Json(*answer_ending_key_), Json(*ending_));
-    write_answer_record(answer_dict);
+    write_answer_record(answer_dict, hidden);
 }
 
 void App::record_ending(std::string_view how) {
