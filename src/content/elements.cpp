@@ -79,7 +79,7 @@ void App::add_failure_label(const std::string& panel, std::string_view text, Kin
                             bool horizontal) {
     std::string label = interp->child_path(panel);
     tcl({"ttk::label", label, "-text", text, "-style", "Small.TLabel", "-wraplength",
-         px(static_cast<double>(window_width - 2 * SPACE_LEFT))});
+         wrap_pixels(static_cast<double>(window_width - 2 * SPACE_LEFT))});
     place(label, kind, index, horizontal);
 }
 

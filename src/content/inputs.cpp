@@ -149,7 +149,7 @@ App::Field App::open_field(const std::string& panel, const Json& options) {
     tcl({"grid", "columnconfigure", *field.holder, 0, "-weight", 1});
     field.message = interp->child_path(*field.holder);
     tcl({"ttk::label", *field.message, "-text", *message, "-style", MESSAGE_STYLE, "-wraplength",
-         window_width - 2 * SPACE_LEFT});
+         wrap_pixels(static_cast<double>(window_width - 2 * SPACE_LEFT))});
     tcl({"grid", *field.message, "-row", 1, "-column", 0, "-sticky", "w"});
     tcl({"grid", "remove", *field.message});
     return field;

@@ -56,7 +56,12 @@ bool App::is_closed() const {
 
 // The limit is the display's: 30000 at 1.5 times is cut to 32767 pixels.
 long long App::window_pixels(long long size) const {
-    return std::min(px(static_cast<double>(size)), LARGEST_WINDOW_SIZE);
+    return std::llround(std::min(scaled(static_cast<double>(size)), double(LARGEST_WINDOW_SIZE)));
+}
+
+long long App::wrap_pixels(double amount) const {
+    return std::llround(
+        std::clamp(scaled(amount), -double(LARGEST_PIXELS), double(LARGEST_PIXELS)));
 }
 
 void App::build_window(const Json& options) {

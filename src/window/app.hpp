@@ -92,6 +92,9 @@ class App {
     long long px(double amount) const { return std::llround(scaled(amount)); }
     // A configured window size in the display's pixels, no more than X carries.
     long long window_pixels(long long size) const;
+    // A wrap length worked out from the window's width, in the display's pixels, within what
+    // Tk takes.
+    long long wrap_pixels(double amount) const;
 
     // Runs one toolkit command (a shorthand for interp->call).
     tk::Obj tcl(const tk::Words& words) { return interp->call(words); }

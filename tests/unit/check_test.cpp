@@ -60,9 +60,9 @@ TEST_F(Check, ReportsTheDialogsMessagesAtTheirValues) {
     };
     const std::vector<Case> cases = {
         {"wrong types at the top",
-         "{\"title\": 3,\n \"window_width\": 40000, \"elements\": {}}",
+         "{\"title\": 3,\n \"window_width\": -4000, \"elements\": {}}",
          {"1:2 error Invalid title 3: expected a string [/title]",
-          "2:2 error Invalid window_width 40000: expected a whole number from 1 to 32767 "
+          "2:2 error Invalid window_width -4000: expected a positive whole number "
           "[/window_width]",
           "2:25 error Invalid elements {}: expected an array [/elements]"}},
         {"unknown dialog colour",
