@@ -28,7 +28,7 @@ void App::build_checkbox(const std::string& panel, const Json& element, const Js
     auto state =
         std::make_shared<InputValue>(*interp, read_checkbox_value(element) ? "1" : "0",
                                      [](const std::string& text) { return Json(text == "1"); });
-    text_vars.store(read_input_name(element), state);
+    register_input(read_input_name(element), state);
     const std::string box = interp->child_path(panel);
     tcl({"ttk::checkbutton", box, "-text", read_shown_text(element, "text").value_or(""),
          "-variable", state->name(), "-onvalue", 1, "-offvalue", 0});
@@ -54,7 +54,7 @@ void App::build_choice(const std::string& panel, const Json& element, const Json
             return index ? answers[*index] : Json(nullptr);
         });
     const Json name = read_input_name(element);
-    text_vars.store(name, choice);
+    register_input(name, choice);
 
     const Field field = open_field(panel, options);
     std::string widget;

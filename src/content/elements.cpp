@@ -56,16 +56,37 @@ void App::build_element(const std::string& panel, const Json& element, int index
             }
         }
     }
+    const std::size_t inputs_before = staged_inputs_.size();
+    const std::size_t checks_before = staged_checks_.size();
+    ++building_;
     try {
         (this->*build)(panel, element, options, index, horizontal);
+        --building_;
     } catch (const tk::Error& error) {
+        --building_;
         if (is_closed()) throw;
-        // A value that the toolkit refused where no option check caught it: the element is
-        // replaced by its failure label and the rest of the dialog is built.
+        // A value that the toolkit refused where no option check caught it (a radio choice
+        // whose entries go beyond the grid's rows among them): the element is replaced by its
+        // failure label and the rest of the dialog is built. What the user never sees answers
+        // nothing.
+        staged_inputs_.erase(staged_inputs_.begin() + inputs_before, staged_inputs_.end());
+        staged_checks_.erase(staged_checks_.begin() + checks_before, staged_checks_.end());
         std::string message = "Unable to show element " + std::to_string(index);
         logger::error(message, {error.what()});
         add_failure_label(panel, message, Kind::failure, index, horizontal);
     }
+    if (building_ == 0) commit_registrations();
+}
+
+void App::register_input(const Json& name, std::shared_ptr<InputValue> value) {
+    staged_inputs_.emplace_back(deep_copy(name), std::move(value));
+}
+
+void App::commit_registrations() {
+    for (auto& [name, value] : staged_inputs_) text_vars.store(name, std::move(value));
+    staged_inputs_.clear();
+    for (InputCheck& check : staged_checks_) input_checks_.push_back(std::move(check));
+    staged_checks_.clear();
 }
 
 void App::build_unknown(const std::string& panel, const Json& element, const Json&, int index,

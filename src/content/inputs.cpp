@@ -41,7 +41,7 @@ void App::build_input(const std::string& panel, const Json& element, const Json&
     auto text = std::make_shared<InputValue>(*interp, read_input_text(element, secret));
     text->secret = secret;
     const Json name = read_input_name(element);
-    text_vars.store(name, text);
+    register_input(name, text);
 
     const Field field = open_field(panel, options);
     std::string entry = interp->child_path(field.parent);
@@ -92,7 +92,7 @@ void App::build_textarea(const std::string& panel, const Json& element, const Js
                          int index, bool horizontal) {
     const std::string initial = read_input_text(element);
     auto text = std::make_shared<InputValue>(*interp, initial);
-    text_vars.store(read_input_name(element), text);
+    register_input(read_input_name(element), text);
     const long long lines = read_textarea_lines(options);
 
     const std::string area = interp->child_path(panel);
@@ -169,7 +169,7 @@ void App::add_input_check(InputCheck check, const InputValue& value) {
         tcl({"trace", "add", "variable", value.name(), "write",
              interp->command([this] { update_messages(); })});
     }
-    input_checks_.push_back(std::move(check));
+    staged_checks_.push_back(std::move(check));
 }
 
 void App::update_messages() {

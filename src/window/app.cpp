@@ -51,7 +51,19 @@ void App::unless_closed(const std::function<void()>& steps) {
 }
 
 bool App::is_closed() const {
-    return !interp->main_window_exists();
+    return closed_ || !interp->main_window_exists();
+}
+
+// Tk's own answer to the window manager's close destroys every widget before the event loop
+// sees the end, and the destruction of a radio choice's buttons costs the square of their
+// number or more (each removes its trace on the shared variable by a search from the start of
+// the list): with thousands of entries the answer would be written only minutes later, or
+// never. The window is taken off the screen instead; the loop ends, the answer is written and
+// the process ends with the window.
+void App::close_window() {
+    record_ending(ENDING_WINDOW_CLOSED);
+    closed_ = true;
+    tcl({"wm", "withdraw", root});
 }
 
 // The limit is the display's: 30000 at 1.5 times is cut to 32767 pixels.
@@ -65,6 +77,7 @@ long long App::wrap_pixels(double amount) const {
 }
 
 void App::build_window(const Json& options) {
+    tcl({"wm", "protocol", root, "WM_DELETE_WINDOW", interp->command([this] { close_window(); })});
     // Tk on Windows hands the session's end (WM_QUERYENDSESSION) to this protocol. Under X the
     // session's end takes the X server with it; there a session manager's WM_SAVE_YOURSELF only
     // asks for a checkpoint, which is no reason to end the dialog.
@@ -141,7 +154,7 @@ void App::run() {
         if (keyboard_) bind_keyboard();
         start_countdown();
     });
-    while (!quit_requested_ && interp->main_window_exists()) interp->do_one_event();
+    while (!quit_requested_ && !is_closed()) interp->do_one_event();
     // Only the window manager's close (or Escape, which does the same) ends the loop without
     // asking it to end.
     if (!quit_requested_) record_ending(ENDING_WINDOW_CLOSED);

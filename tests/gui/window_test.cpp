@@ -381,6 +381,9 @@ struct CloseCase {
     const char* name;
     const char* description;
     bool at_idle;  // destroyed among the idle tasks of that processing, else just before it
+    // Through the window manager's close protocol, which takes the window off the screen;
+    // else the window is destroyed, as by anything else that ends it.
+    bool by_window_manager = false;
 };
 
 void PrintTo(const CloseCase& c, std::ostream* out) {
@@ -406,10 +409,12 @@ TEST_P(ClosedWhileBuilt, EveryMomentEndsTheRunNormally) {
         int step = 0;
         App::before_processing_events = [&](App& app) {
             if (++step != close_at) return;
+            const std::string close =
+                c.by_window_manager ? "eval [wm protocol . WM_DELETE_WINDOW]" : "destroy .";
             if (c.at_idle) {
-                app.tcl({"after", "idle", tk::Obj::text_list({"destroy", "."})});
+                app.tcl({"after", "idle", close});
             } else {
-                app.tcl({"destroy", "."});
+                app.tcl({"eval", close});
             }
         };
         std::unique_ptr<App> app;
@@ -429,7 +434,10 @@ TEST_P(ClosedWhileBuilt, EveryMomentEndsTheRunNormally) {
                 << "closed at step " << close_at << ": " << log[i]
                 << (i + 1 < log.size() ? "\n" + log[i + 1] : "");
         }
-        if (app) {
+        if (app && c.by_window_manager) {
+            EXPECT_EQ(app->interp->text({"wm", "state", "."}), "withdrawn")
+                << "closed at step " << close_at;
+        } else if (app) {
             EXPECT_FALSE(app->interp->main_window_exists()) << "closed at step " << close_at;
         }
     }
@@ -443,13 +451,14 @@ constexpr const char* OUT_OF_SCREEN =
     R"({"window_height": 2000, "options": {"v_scrollbar": true, "h_scrollbar": true},
         "elements": [{"type": "horizontal_layout", "elements": [{"type": "text", "text": "a"}]}]})";
 
-INSTANTIATE_TEST_SUITE_P(Moments, ClosedWhileBuilt,
-                         testing::Values(CloseCase{"scrollbars_fit", SCROLLBARS_FIT, false},
-                                         CloseCase{"scrollbars_fit_at_idle", SCROLLBARS_FIT, true},
-                                         CloseCase{"out_of_screen", OUT_OF_SCREEN, false},
-                                         CloseCase{"out_of_screen_at_idle", OUT_OF_SCREEN, true}),
-                         [](const testing::TestParamInfo<CloseCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Moments, ClosedWhileBuilt,
+    testing::Values(CloseCase{"scrollbars_fit", SCROLLBARS_FIT, false},
+                    CloseCase{"scrollbars_fit_at_idle", SCROLLBARS_FIT, true},
+                    CloseCase{"out_of_screen", OUT_OF_SCREEN, false},
+                    CloseCase{"out_of_screen_at_idle", OUT_OF_SCREEN, true},
+                    CloseCase{"by_the_window_manager", SCROLLBARS_FIT, false, true},
+                    CloseCase{"by_the_window_manager_at_idle", OUT_OF_SCREEN, true, true}),
+    [](const testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
