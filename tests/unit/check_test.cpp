@@ -105,6 +105,13 @@ TEST_F(Check, ReportsTheDialogsMessagesAtTheirValues) {
           "tags to strings [/status_label]",
           "2:44 error Invalid text {\"de\": [\"Hallo\"]}: expected a string or an object from "
           "language tags to strings [/elements/0/text]"}},
+        {"image addresses that are no web address",
+         R"({"elements": [{"type": "image", "url": "ftp://h/x.png"},
+                          {"type": "image", "url": "h/x.png"}]})",
+         {"1:33 error Unable to load image ftp://h/x.png [/elements/0/url] (Protocol \"ftp\" "
+          "not supported: only http and https are taken)",
+          "2:45 error Unable to load image h/x.png [/elements/1/url] (The address names no "
+          "protocol: only http and https are taken)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
