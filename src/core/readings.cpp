@@ -162,7 +162,9 @@ std::string read_input_text(const Json& element, bool secret) {
     if (value == nullptr) return "";
     if (value->is_string()) return value->get<std::string>();
     if (value->is_number() || is_big_integer(*value)) return display_text(value);
-    log_invalid("value", secret ? Json(logger::HIDDEN_VALUE) : *value, "a string or a number");
+    // No copy of the value: it may be nested deeper than a recursive copy survives.
+    static const Json hidden(logger::HIDDEN_VALUE);
+    log_invalid("value", secret ? hidden : *value, "a string or a number");
     return "";
 }
 

@@ -105,7 +105,12 @@ void App::build_window(const Json& options) {
     if (keyboard_) style_focus_ring("TButton", "white");
 
     canvas = interp->child_path(root);
-    // No focus highlight: the canvas never takes the focus, and the ring would frame the dialog.
+    // No highlight ring (Tk's default is 1 pixel of #d9d9d9 under X, 2 of the button face on
+    // Windows): the canvas never takes the focus, so the ring would only frame the dialog in
+    // grey, and it would take its width off every side of the visible area, which the
+    // scrollbar check doesn't see: it compares the content with the canvas's whole height, and
+    // content up to twice the ring's width taller than what shows would lose its scrollbar
+    // with its last rows hidden.
     tcl({"canvas", canvas, "-background", "white", "-highlightthickness", 0});
     if (is_set(find_key(options, "v_scrollbar"))) {
         vertical_scrollbar =
