@@ -64,7 +64,10 @@ void App::build_element(const std::string& panel, const Json& element, int index
         --building_;
     } catch (const tk::Error& error) {
         --building_;
-        if (is_closed()) throw;
+        if (is_closed()) {
+            if (building_ == 0) commit_registrations();
+            throw;
+        }
         // A value that the toolkit refused where no option check caught it (a radio choice
         // whose entries go beyond the grid's rows among them): the element is replaced by its
         // failure label and the rest of the dialog is built. What the user never sees answers
@@ -74,6 +77,10 @@ void App::build_element(const std::string& panel, const Json& element, int index
         std::string message = "Unable to show element " + std::to_string(index);
         logger::error(message, {error.what()});
         add_failure_label(panel, message, Kind::failure, index, horizontal);
+    } catch (...) {
+        // The dialog fails: what was built until then still answers.
+        if (--building_ == 0) commit_registrations();
+        throw;
     }
     if (building_ == 0) commit_registrations();
 }
