@@ -522,7 +522,8 @@ class Walker {
         std::optional<std::string> file;
         if (url) {
             if (!platform::is_web_address(*url)) {
-                log_invalid("url", Json(*url), "an http or https address");
+                add(pointer + "/url", "error", "Unable to load image " + *url,
+                    platform::web_address_fault(*url));
             }
         } else {
             file = read_string(element, "file", Default::where_unset);

@@ -29,7 +29,7 @@ void App::build_checkbox(const std::string& panel, const Json& element, const Js
         std::make_shared<InputValue>(*interp, read_checkbox_value(element) ? "1" : "0",
                                      [](const std::string& text) { return Json(text == "1"); });
     const Json name = read_input_name(element);
-    text_vars.store(name, state);
+    register_input(name, state);
     const std::optional<std::string> text = read_shown_text(element, "text", Default::where_unset);
     const std::string box = interp->child_path(panel);
     tcl({"ttk::checkbutton", box, "-text", text.value_or(""), "-variable", state->name(),
@@ -68,7 +68,7 @@ void App::build_choice(const std::string& panel, const Json& element, const Json
             return index ? answers[*index] : Json(nullptr);
         });
     const Json name = read_input_name(element);
-    text_vars.store(name, choice);
+    register_input(name, choice);
 
     const Field field = open_field(panel, options, required);
     const std::size_t count = answers.size();

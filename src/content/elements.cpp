@@ -61,16 +61,44 @@ void App::build_element(const std::string& panel, const Json& element, int index
             }
         }
     }
+    const std::size_t inputs_before = staged_inputs_.size();
+    const std::size_t checks_before = staged_checks_.size();
+    ++building_;
     try {
         (this->*build)(panel, element, options, index, horizontal);
+        --building_;
     } catch (const tk::Error& error) {
-        if (is_closed()) throw;
-        // A value that the toolkit refused where no option check caught it: the element is
-        // replaced by its failure label and the rest of the dialog is built.
+        --building_;
+        if (is_closed()) {
+            if (building_ == 0) commit_registrations();
+            throw;
+        }
+        // A value that the toolkit refused where no option check caught it (a radio choice
+        // whose entries go beyond the grid's rows among them): the element is replaced by its
+        // failure label and the rest of the dialog is built. What the user never sees answers
+        // nothing.
+        staged_inputs_.erase(staged_inputs_.begin() + inputs_before, staged_inputs_.end());
+        staged_checks_.erase(staged_checks_.begin() + checks_before, staged_checks_.end());
         std::string message = "Unable to show element " + std::to_string(index);
         logger::error(message, {error.what()});
         add_failure_label(panel, message, Kind::failure, index, horizontal);
+    } catch (...) {
+        // The dialog fails: what was built until then still answers.
+        if (--building_ == 0) commit_registrations();
+        throw;
     }
+    if (building_ == 0) commit_registrations();
+}
+
+void App::register_input(const Json& name, std::shared_ptr<InputValue> value) {
+    staged_inputs_.emplace_back(deep_copy(name), std::move(value));
+}
+
+void App::commit_registrations() {
+    for (auto& [name, value] : staged_inputs_) text_vars.store(name, std::move(value));
+    staged_inputs_.clear();
+    for (InputCheck& check : staged_checks_) input_checks_.push_back(std::move(check));
+    staged_checks_.clear();
 }
 
 void App::build_unknown(const std::string& panel, const Json& element, const Json&, int index,
@@ -84,7 +112,7 @@ void App::add_failure_label(const std::string& panel, std::string_view text, Kin
                             bool horizontal) {
     std::string label = interp->child_path(panel);
     tcl({"ttk::label", label, "-text", text, "-style", "Small.TLabel", "-wraplength",
-         px(static_cast<double>(window_width - 2 * SPACE_LEFT))});
+         wrap_pixels(static_cast<double>(window_width - 2 * SPACE_LEFT))});
     place(label, kind, index, horizontal);
     add_access_node(
         {.role = a11y::Role::label, .widget = label, .name = a11y::fixed(std::string(text))});

@@ -27,7 +27,8 @@ std::string download_file(int index) {
 // with the ERROR line logged.
 std::optional<std::string> download_picture(const std::string& url, int index) {
     std::string error;
-    std::optional<std::string> body = platform::download(url, MOST_PICTURE_BYTES, error);
+    std::optional<std::string> body =
+        platform::download(platform::web_address_to_send(url), MOST_PICTURE_BYTES, error);
     if (body && platform::write_file(download_file(index), *body, false, error)) return body;
     logger::error("Unable to load image " + url, {error});
     return std::nullopt;
@@ -78,9 +79,10 @@ void App::build_image(const std::string& panel, const Json& element, const Json&
     std::optional<std::string> source;
     std::optional<std::string> bytes;
     if (auto url = read_string(element, "url", Default::where_unset)) {
-        // libcurl would guess a scheme for an address without one.
+        // libcurl would guess a scheme for an address without one. A refused address is a
+        // failed download like any other, for an agent that looks for its line.
         if (!platform::is_web_address(*url)) {
-            log_invalid("url", Json(*url), "an http or https address");
+            logger::error("Unable to load image " + *url, {platform::web_address_fault(*url)});
         } else {
             bytes = download_picture(*url, index);
         }

@@ -21,6 +21,9 @@ class InputValue : public tk::TextVar {
 
     Json answer() const { return reading_ ? reading_(get()) : Json(get()); }
 
+    // A secret input's: the log never shows the value.
+    bool secret = false;
+
   private:
     Reading reading_;
 };

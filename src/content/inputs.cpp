@@ -39,9 +39,10 @@ void App::build_input(const std::string& panel, const Json& element, const Json&
     const std::optional<std::string> placeholder =
         read_shown_text(options, "placeholder", Default::where_unset);
     const bool secret = read_secret(options);
-    auto text = std::make_shared<InputValue>(*interp, read_input_text(element));
+    auto text = std::make_shared<InputValue>(*interp, read_input_text(element, secret));
+    text->secret = secret;
     const Json name = read_input_name(element);
-    text_vars.store(name, text);
+    register_input(name, text);
 
     const Field field = open_field(panel, options, rules.required);
     std::string entry = interp->child_path(field.parent);
@@ -104,7 +105,7 @@ void App::build_textarea(const std::string& panel, const Json& element, const Js
     const std::string initial = read_input_text(element);
     auto text = std::make_shared<InputValue>(*interp, initial);
     const Json name = read_input_name(element);
-    text_vars.store(name, text);
+    register_input(name, text);
     const long long lines = read_textarea_lines(options);
 
     const std::string area = interp->child_path(panel);
@@ -169,7 +170,7 @@ App::Field App::open_field(const std::string& panel, const Json& options, bool r
     tcl({"grid", "columnconfigure", *field.holder, 0, "-weight", 1});
     field.message = interp->child_path(*field.holder);
     tcl({"ttk::label", *field.message, "-text", message->text, "-style", MESSAGE_STYLE,
-         "-wraplength", window_width - 2 * SPACE_LEFT});
+         "-wraplength", wrap_pixels(static_cast<double>(window_width - 2 * SPACE_LEFT))});
     tcl({"grid", *field.message, "-row", 1, "-column", 0, "-sticky", "w"});
     tcl({"grid", "remove", *field.message});
     return field;
@@ -189,7 +190,7 @@ void App::add_input_check(InputCheck check, const InputValue& value) {
         tcl({"trace", "add", "variable", value.name(), "write",
              interp->command([this] { update_messages(); })});
     }
-    input_checks_.push_back(std::move(check));
+    staged_checks_.push_back(std::move(check));
 }
 
 void App::update_messages() {

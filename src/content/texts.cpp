@@ -27,7 +27,7 @@ void App::build_text(const std::string& panel, const Json& element, const Json& 
     std::string label = interp->child_path(panel);
     tcl({"ttk::label", label, "-text", text, "-style", style_name, "-wraplength",
          // A fractional padding is taken off before the one rounding to whole pixels.
-         px(static_cast<double>(window_width - 2 * SPACE_LEFT) - padding.value_or(0))});
+         wrap_pixels(static_cast<double>(window_width - 2 * SPACE_LEFT) - padding.value_or(0))});
     place(label, Kind::text, index, horizontal);
     logger::info("wbinfo width " + interp->text({"winfo", "width", label}));
 

@@ -8,6 +8,10 @@
 
 namespace logger {
 
+// What the log shows in place of a secret input's value: the log goes to the agent's logs,
+// where the answer file doesn't.
+inline constexpr const char* HIDDEN_VALUE = "********";
+
 void debug(std::string_view message);
 void info(std::string_view message);
 void error(std::string_view message, const std::vector<std::string>& details = {});

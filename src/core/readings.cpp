@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <system_error>
 
 #include "core/keys.hpp"
@@ -10,11 +11,6 @@
 #include "core/log.hpp"
 
 namespace {
-
-// The largest padding or wrap length taken, either way. Tk computes sizes in int and breaks
-// on values near its range (a padding of 2^31 - 1 overflows into a tiny widget), while X shows
-// nothing wider than 32767 pixels: below this cap every value looks as it should.
-constexpr long long LARGEST_PIXELS = 100000;
 
 constexpr Justification JUSTIFICATIONS[] = {
     {"left", "left", "w"},
@@ -80,8 +76,19 @@ std::optional<ChoiceValue> read_choice_value(const Json& value) {
 }
 
 long long read_window_size(const Json& description, std::string_view key, long long fallback) {
-    return read_whole_number(description, key, Default::where_unset, 1, LARGEST_WINDOW_SIZE)
-        .value_or(fallback);
+    const Json* value = value_of(description, key, Default::where_unset);
+    if (value == nullptr) return fallback;
+    constexpr long long largest = std::numeric_limits<long long>::max();
+    if (value->is_number_unsigned()) {
+        return static_cast<long long>(
+            std::min<std::uint64_t>(value->get<std::uint64_t>(), largest));
+    }
+    if (value->is_number_integer() && value->get<std::int64_t>() >= 1) {
+        return value->get<std::int64_t>();
+    }
+    if (is_big_integer(*value) && value->get_binary().front() != '-') return largest;
+    log_invalid(key, *value, "a positive whole number");
+    return fallback;
 }
 
 std::string read_text_style(const Json& options) {
@@ -150,12 +157,14 @@ std::optional<double> read_button_padding(const Json& options) {
                        double(LARGEST_PIXELS));
 }
 
-std::string read_input_text(const Json& element) {
+std::string read_input_text(const Json& element, bool secret) {
     const Json* value = value_of(element, "value", Default::where_unset);
     if (value == nullptr) return "";
     if (value->is_string()) return value->get<std::string>();
     if (value->is_number() || is_big_integer(*value)) return display_text(value);
-    log_invalid("value", *value, "a string or a number");
+    // No copy of the value: it may be nested deeper than a recursive copy survives.
+    static const Json hidden(logger::HIDDEN_VALUE);
+    log_invalid("value", secret ? hidden : *value, "a string or a number");
     return "";
 }
 

@@ -31,11 +31,17 @@ struct ChoiceValue {
 // or an object with a string answer" and gives nothing: the choice leaves that value out.
 std::optional<ChoiceValue> read_choice_value(const Json& value);
 
-// The X protocol carries window sizes in 16 bits.
+// The X protocol carries window sizes in 16 bits, and Windows shows no larger window either: a
+// larger size is cut to this one for the window alone.
 inline constexpr long long LARGEST_WINDOW_SIZE = 32767;
 
-// `window_width` or `window_height`: a whole number from 1 to LARGEST_WINDOW_SIZE where set,
-// else `fallback`.
+// The largest padding or wrap length taken, either way. Tk computes sizes in int and breaks
+// on values near its range (a padding of 2^31 - 1 overflows into a tiny widget), while X shows
+// nothing wider than 32767 pixels: below this cap every value looks as it should.
+inline constexpr long long LARGEST_PIXELS = 100000;
+
+// `window_width` or `window_height`: a positive whole number where set (one beyond 64 bits
+// counts as the largest that 64 bits hold), else `fallback`.
 long long read_window_size(const Json& description, std::string_view key, long long fallback);
 
 // The words of the named label styles that a text's `style` option may name ("Heading" for
@@ -78,8 +84,9 @@ std::optional<double> read_button_padding(const Json& options);
 inline constexpr std::string_view ACTION_WORDS[] = {"reboot", "close", "help", "open_url",
                                                     "answer_to_server"};
 
-// An input's first text: a string as it stands, a number in decimal, empty when unset.
-std::string read_input_text(const Json& element);
+// An input's first text: a string as it stands, a number in decimal, empty when unset. The
+// Invalid line of a `secret` input's value shows logger::HIDDEN_VALUE in its place.
+std::string read_input_text(const Json& element, bool secret = false);
 // The key of an input's text: its name, null when it has none. A scalar name of another type
 // is kept, since the answer file writes any scalar key; an array or an object can't be a key.
 Json read_input_name(const Json& element);

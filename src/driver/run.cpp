@@ -60,6 +60,15 @@ int end_without_dialog(const std::vector<std::string>& reasons) {
     return EXIT_NO_DIALOG;
 }
 
+// The window and its widgets end with the process, undestroyed: Tk's destruction of a radio
+// choice of thousands of entries would take minutes (App::close_window). The window stays
+// reachable, so that a leak check finds nothing lost (volatile: the store is never read, and
+// must not be left out).
+void keep_until_exit(std::unique_ptr<App> app) {
+    [[maybe_unused]] static App* volatile kept = nullptr;
+    kept = app.release();
+}
+
 }  // namespace
 
 int run_dialog() {
@@ -81,9 +90,11 @@ int run_dialog() {
     } catch (const std::exception& error) {
         logger::error("The dialog failed", {error.what()});
         app->write_answer_file();
+        keep_until_exit(std::move(app));
         return EXIT_NO_DIALOG;
     }
     app->write_answer_file();
     logger::info("main finished");
+    keep_until_exit(std::move(app));
     return 0;
 }

@@ -100,18 +100,28 @@ std::map<std::string, std::string> properties_of(const std::string& text) {
     return properties;
 }
 
-// The smallest uid of a person's account (login.defs' UID_MIN): below it lie the system's
-// accounts, such as a display manager's greeter, which shows a display but signs nobody in.
-uid_t first_user_id() {
+// The uids of people's accounts (login.defs' UID_MIN to UID_MAX): below them lie the system's
+// accounts, such as a display manager's greeter, which shows a display but signs nobody in, and
+// above them the likes of nobody (65534), whose processes may have a display too.
+struct UserIds {
+    uid_t first = 1000;
+    uid_t last = 60000;
+    bool holds(uid_t uid) const { return uid >= first && uid <= last; }
+};
+
+UserIds user_ids() {
+    UserIds ids;
     std::string error;
     std::optional<std::string> defs = platform::read_file("/etc/login.defs", error, 1 << 20);
     for (const std::string& line : lines_of(defs.value_or(""))) {
         std::istringstream words(line);
         std::string key;
         unsigned long value = 0;
-        if (words >> key && key == "UID_MIN" && words >> value) return static_cast<uid_t>(value);
+        if (!(words >> key >> value)) continue;
+        if (key == "UID_MIN") ids.first = static_cast<uid_t>(value);
+        if (key == "UID_MAX") ids.last = static_cast<uid_t>(value);
     }
-    return 1000;
+    return ids;
 }
 
 std::map<std::string, std::string> session_variables(const std::string& environ_text) {
@@ -137,7 +147,7 @@ std::map<std::string, std::string> session_variables(const std::string& environ_
 // Every process of a person's account whose environment names a display.
 std::vector<DisplayProcess> display_processes() {
     std::vector<DisplayProcess> processes;
-    const uid_t first_user = first_user_id();
+    const UserIds people = user_ids();
     std::unique_ptr<DIR, int (*)(DIR*)> proc(::opendir("/proc"), ::closedir);
     if (!proc) return processes;
     while (dirent* entry = ::readdir(proc.get())) {
@@ -145,7 +155,7 @@ std::vector<DisplayProcess> display_processes() {
         if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
         const std::string folder = "/proc/" + name;
         struct stat info {};
-        if (::stat(folder.c_str(), &info) != 0 || info.st_uid < first_user) continue;
+        if (::stat(folder.c_str(), &info) != 0 || !people.holds(info.st_uid)) continue;
         std::string error;
         std::optional<std::string> environ_text =
             platform::read_file(folder + "/environ", error, 1 << 20);

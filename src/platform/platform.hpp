@@ -36,6 +36,11 @@ std::optional<std::string> read_file(const std::string& path, std::string& error
 // new text; an fsync that the file system does not support is no failure. On failure `error`
 // is set, and `path` is untouched, with the new file removed (except when the folder's flush
 // fails after the rename: the new text is in place, but may not survive a power loss).
+// When no new file can be made in the folder (one that the user may not write), the regular
+// file at `path` is rewritten in place instead (truncated, written, flushed), without
+// following a symbolic link (on Windows any reparse point) and never opening anything but a
+// regular file; `error` then names the new file's failure and, after "; in place: ", the
+// failure in place.
 bool write_file(const std::string& path, std::string_view text, bool sync, std::string& error);
 
 // Decodes text in the system's default encoding (the locale's; the ANSI code page on Windows)
@@ -105,10 +110,11 @@ std::vector<std::string> no_interactive_desktop();
 bool run_and_wait(const std::string& program, const std::vector<std::string>& arguments,
                   std::string& error);
 
-// Whether `address` may be handed to the browser: an http or https address (the scheme in any
-// letter case) with a host, holding no blank and no control character. The Windows shell's
+// Whether `address` may be handed to the browser or downloaded: an http or https address (the
+// scheme in any letter case) with a host, holding no control character. The Windows shell's
 // open verb would start a local program named by anything else, and a word beginning with "-"
-// would reach a launcher as an option.
+// would reach a launcher as an option. A blank is no harm: the address is one argument, and
+// goes out percent-encoded (web_address_to_send).
 constexpr bool is_web_address(std::string_view address) {
     auto starts_with_scheme = [address](std::string_view scheme) {
         if (address.size() < scheme.size()) return false;
@@ -132,9 +138,52 @@ constexpr bool is_web_address(std::string_view address) {
         return false;
     }
     for (char c : address) {
-        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) return false;
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
     }
     return true;
+}
+
+// Why `address` is no web address, in the words of the HTTP client's own refusals; empty for
+// a web address.
+inline std::string web_address_fault(std::string_view address) {
+    if (is_web_address(address)) return {};
+    const std::size_t colon = address.find(':');
+    const std::string_view scheme = address.substr(0, colon);
+    const bool has_scheme =
+        colon != std::string_view::npos && colon > 0 &&
+        ((scheme[0] >= 'a' && scheme[0] <= 'z') || (scheme[0] >= 'A' && scheme[0] <= 'Z')) &&
+        scheme.find_first_not_of(
+            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+-.") ==
+            std::string_view::npos;
+    if (!has_scheme) return "The address names no protocol: only http and https are taken";
+    std::string lower(scheme);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    if (lower != "http" && lower != "https") {
+        return "Protocol \"" + std::string(scheme) +
+               "\" not supported: only http and https are taken";
+    }
+    for (char c : address) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            return "The address holds a control character";
+        }
+    }
+    return "The address names no host";
+}
+
+// A web address as it goes to the browser or the HTTP client: blanks percent-encoded, which
+// some browsers' command lines would split the address at.
+inline std::string web_address_to_send(std::string_view address) {
+    std::string sent;
+    for (char c : address) {
+        if (c == ' ') {
+            sent += "%20";
+        } else {
+            sent += c;
+        }
+    }
+    return sent;
 }
 
 // The system's part of open_in_browser: asks the desktop's browser launcher to open `address`
@@ -146,7 +195,7 @@ void start_browser(const std::string& address);
 // false, and opens nothing, when `address` is no web address (is_web_address).
 inline bool open_in_browser(const std::string& address) {
     if (!is_web_address(address)) return false;
-    start_browser(address);
+    start_browser(web_address_to_send(address));
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "core/utf8.hpp"
 #include "platform/platform.hpp"
@@ -213,6 +214,50 @@ std::optional<std::string> read_file(const std::string& path, std::string& error
     return content;
 }
 
+namespace {
+
+bool write_all(int fd, std::string_view text) {
+    while (!text.empty()) {
+        ssize_t written = ::write(fd, text.data(), text.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+// Rewrites the regular file at `path` itself: opened without following a symbolic link,
+// truncated, written and flushed. Only a regular file is opened, so that nothing is written
+// through a link and no FIFO or device is touched; the open file is checked to be the one
+// looked at. The text is written at once, but a reader may see the file empty or partly
+// written meanwhile. On failure `error` holds the reason and the path.
+bool write_in_place(const std::string& path, std::string_view text, bool sync, std::string& error) {
+    auto fail = [&](const std::string& why) {
+        error = why + ": '" + path + "'";
+        return false;
+    };
+    struct stat seen {};
+    if (::lstat(path.c_str(), &seen) != 0) return fail(reason(errno));
+    if (S_ISLNK(seen.st_mode)) return fail("a symbolic link, which is never written through");
+    if (!S_ISREG(seen.st_mode)) return fail("not a regular file");
+    FdCloser file{::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+    if (file.fd < 0) return fail(reason(errno));
+    struct stat opened {};
+    if (::fstat(file.fd, &opened) != 0) return fail(reason(errno));
+    if (!S_ISREG(opened.st_mode) || opened.st_dev != seen.st_dev || opened.st_ino != seen.st_ino) {
+        return fail("not a regular file");
+    }
+    if (::ftruncate(file.fd, 0) != 0 || !write_all(file.fd, text)) return fail(reason(errno));
+    if (sync && ::fsync(file.fd) != 0 && !cannot_sync(errno)) return fail(reason(errno));
+    const int fd = std::exchange(file.fd, -1);
+    if (::close(fd) != 0) return fail(reason(errno));
+    return true;
+}
+
+}  // namespace
+
 bool write_file(const std::string& path, std::string_view text, bool sync, std::string& error) {
     auto fail = [&](int failure, const std::string& name) {
         error = reason(failure) + ": '" + name + "'";
@@ -223,7 +268,13 @@ bool write_file(const std::string& path, std::string_view text, bool sync, std::
     for (unsigned attempt = 0; file.fd < 0; ++attempt) {
         temporary = temporary_sibling(path, attempt);
         file.fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (file.fd < 0 && (errno != EEXIST || attempt == 99)) return fail(errno, path);
+        if (file.fd >= 0 || (errno == EEXIST && attempt < 99)) continue;
+        // A folder that the user may not write can still hold a file that the user may: the
+        // agent makes the folder and an answer file for the user to fill.
+        const std::string beside = reason(errno) + ": '" + temporary + "'";
+        if (write_in_place(path, text, sync, error)) return true;
+        error = beside + "; in place: " + error;
+        return false;
     }
     // From here on a failure removes the new file and leaves `path` as it was.
     auto discard = [&](int failure) {
@@ -237,14 +288,7 @@ bool write_file(const std::string& path, std::string_view text, bool sync, std::
     if (::lstat(path.c_str(), &earlier) == 0 && S_ISREG(earlier.st_mode)) {
         ::fchmod(file.fd, earlier.st_mode & 0777);
     }
-    while (!text.empty()) {
-        ssize_t written = ::write(file.fd, text.data(), text.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return discard(errno);
-        }
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
+    if (!write_all(file.fd, text)) return discard(errno);
     if (sync && ::fsync(file.fd) != 0 && !cannot_sync(errno)) return discard(errno);
     int fd = file.fd;
     file.fd = -1;

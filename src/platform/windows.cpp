@@ -257,6 +257,53 @@ std::optional<std::string> read_file(const std::string& path, std::string& error
     return content;
 }
 
+namespace {
+
+bool write_all(HANDLE file, std::string_view text) {
+    while (!text.empty()) {
+        DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(text.size(), 1u << 30));
+        DWORD written = 0;
+        if (!::WriteFile(file, text.data(), chunk, &written, nullptr)) return false;
+        text.remove_prefix(written);
+    }
+    return true;
+}
+
+// Rewrites the disk file at `path` itself: opened as it stands, a reparse point (a symbolic
+// link, a junction) refused instead of followed, then truncated, written and flushed. A reader
+// may see the file empty or partly written meanwhile. On failure `error` holds the reason and
+// the path.
+bool write_in_place(const std::string& path, std::string_view text, bool sync, std::string& error) {
+    auto fail = [&](const std::string& why) {
+        error = why + ": '" + path + "'";
+        return false;
+    };
+    HandleCloser file{::CreateFileW(to_wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr)};
+    if (file.handle == INVALID_HANDLE_VALUE) return fail(reason(::GetLastError()));
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!::GetFileInformationByHandle(file.handle, &information)) {
+        return fail(reason(::GetLastError()));
+    }
+    if (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        return fail("a reparse point, which is never written through");
+    }
+    if (::GetFileType(file.handle) != FILE_TYPE_DISK ||
+        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        return fail("not a regular file");
+    }
+    if (!::SetEndOfFile(file.handle) || !write_all(file.handle, text) ||
+        (sync && !::FlushFileBuffers(file.handle))) {
+        return fail(reason(::GetLastError()));
+    }
+    HANDLE handle = file.handle;
+    file.handle = INVALID_HANDLE_VALUE;
+    if (!::CloseHandle(handle)) return fail(reason(::GetLastError()));
+    return true;
+}
+
+}  // namespace
+
 bool write_file(const std::string& path, std::string_view text, bool sync, std::string& error) {
     auto fail = [&](DWORD failure) {
         error = reason(failure) + ": '" + path + "'";
@@ -270,10 +317,15 @@ bool write_file(const std::string& path, std::string_view text, bool sync, std::
         file.handle = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
         DWORD failure = ::GetLastError();
-        if (file.handle == INVALID_HANDLE_VALUE &&
-            (failure != ERROR_FILE_EXISTS || attempt == 99)) {
-            return fail(failure);
+        if (file.handle != INVALID_HANDLE_VALUE || (failure == ERROR_FILE_EXISTS && attempt < 99)) {
+            continue;
         }
+        // A folder that the user may not write can still hold a file that the user may: the
+        // agent makes the folder and an answer file for the user to fill.
+        const std::string beside = reason(failure) + ": '" + to_utf8(temporary) + "'";
+        if (write_in_place(path, text, sync, error)) return true;
+        error = beside + "; in place: " + error;
+        return false;
     }
     // From here on a failure removes the new file and leaves `path` as it was.
     auto discard = [&](DWORD failure) {
@@ -282,14 +334,7 @@ bool write_file(const std::string& path, std::string_view text, bool sync, std::
         ::DeleteFileW(temporary.c_str());
         return fail(failure);
     };
-    while (!text.empty()) {
-        DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(text.size(), 1u << 30));
-        DWORD written = 0;
-        if (!::WriteFile(file.handle, text.data(), chunk, &written, nullptr)) {
-            return discard(::GetLastError());
-        }
-        text.remove_prefix(written);
-    }
+    if (!write_all(file.handle, text)) return discard(::GetLastError());
     if (sync && !::FlushFileBuffers(file.handle)) return discard(::GetLastError());
     HANDLE handle = file.handle;
     file.handle = INVALID_HANDLE_VALUE;

@@ -53,15 +53,33 @@ void App::unless_closed(const std::function<void()>& steps) {
 }
 
 bool App::is_closed() const {
-    return !interp->main_window_exists();
+    return closed_ || !interp->main_window_exists();
+}
+
+// Tk's own answer to the window manager's close destroys every widget before the event loop
+// sees the end, and the destruction of a radio choice's buttons costs the square of their
+// number or more (each removes its trace on the shared variable by a search from the start of
+// the list): with thousands of entries the answer would be written only minutes later, or
+// never. The window is taken off the screen instead; the loop ends, the answer is written and
+// the process ends with the window.
+void App::close_window() {
+    record_ending(ENDING_WINDOW_CLOSED);
+    closed_ = true;
+    tcl({"wm", "withdraw", root});
 }
 
 // The limit is the display's: 30000 at 1.5 times is cut to 32767 pixels.
 long long App::window_pixels(long long size) const {
-    return std::min(px(static_cast<double>(size)), LARGEST_WINDOW_SIZE);
+    return std::llround(std::min(scaled(static_cast<double>(size)), double(LARGEST_WINDOW_SIZE)));
+}
+
+long long App::wrap_pixels(double amount) const {
+    return std::llround(
+        std::clamp(scaled(amount), -double(LARGEST_PIXELS), double(LARGEST_PIXELS)));
 }
 
 void App::build_window(const Json& options) {
+    tcl({"wm", "protocol", root, "WM_DELETE_WINDOW", interp->command([this] { close_window(); })});
     // Tk on Windows hands the session's end (WM_QUERYENDSESSION) to this protocol. Under X the
     // session's end takes the X server with it, or logind's SIGTERM comes first; there a session
     // manager's WM_SAVE_YOURSELF only asks for a checkpoint, which is no reason to end the
@@ -94,7 +112,12 @@ void App::build_window(const Json& options) {
         style_focus_ring("TButton", high_contrast ? high_contrast->button_text : "white");
 
     canvas = interp->child_path(root);
-    // No focus highlight: the canvas never takes the focus, and the ring would frame the dialog.
+    // No highlight ring (Tk's default is 1 pixel of #d9d9d9 under X, 2 of the button face on
+    // Windows): the canvas never takes the focus, so the ring would only frame the dialog in
+    // grey, and it would take its width off every side of the visible area, which the
+    // scrollbar check doesn't see: it compares the content with the canvas's whole height, and
+    // content up to twice the ring's width taller than what shows would lose its scrollbar
+    // with its last rows hidden.
     tcl({"canvas", canvas, "-background", window_colour(), "-highlightthickness", 0});
     if (is_set(find_key(options, "v_scrollbar"))) {
         vertical_scrollbar =
@@ -145,7 +168,7 @@ void App::run() {
         access_tree->start();
         start_countdown();
     });
-    while (!quit_requested_ && interp->main_window_exists()) interp->do_one_event();
+    while (!quit_requested_ && !is_closed()) interp->do_one_event();
     // Only the window manager's close (or Escape, which does the same) ends the loop without
     // asking it to end.
     if (!quit_requested_) record_ending(ENDING_WINDOW_CLOSED);
@@ -225,9 +248,13 @@ bool App::configure_option(const std::string& widget, std::string_view option, t
 // The inputs' values join the record at every write, under their names; the ending, when the
 // description asks for it, after them.
 void App::write_answer_file() {
-    for (const auto& [name, value] : text_vars.entries()) answer_dict.store(name, value->answer());
+    std::vector<Json> hidden;
+    for (const auto& [name, value] : text_vars.entries()) {
+        answer_dict.store(name, value->answer());
+        if (value->secret) hidden.push_back(name);
+    }
     if (answer_ending_key_ && ending_) answer_dict.store(Json(*answer_ending_key_), Json(*ending_));
-    write_answer_record(answer_dict);
+    write_answer_record(answer_dict, hidden);
 }
 
 void App::record_ending(std::string_view how) {

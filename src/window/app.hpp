@@ -36,6 +36,9 @@ class App {
 
     void run();
     void quit();
+    // The window manager's close (and Escape): the window leaves the screen and the event loop
+    // ends, the widgets staying as they are until the process ends.
+    void close_window();
     // The user's session ends (Windows logs off or shuts down): the answer is written at once
     // and the event loop ends.
     void end_session();
@@ -99,6 +102,9 @@ class App {
     long long px(double amount) const { return std::llround(scaled(amount)); }
     // A configured window size in the display's pixels, no more than X carries.
     long long window_pixels(long long size) const;
+    // A wrap length worked out from the window's width, in the display's pixels, within what
+    // Tk takes.
+    long long wrap_pixels(double amount) const;
 
     // Runs one toolkit command (a shorthand for interp->call).
     tk::Obj tcl(const tk::Words& words) { return interp->call(words); }
@@ -179,6 +185,13 @@ class App {
     };
     // Registers a check; its message follows the value's changes once messages show.
     void add_input_check(InputCheck check, const InputValue& value);
+    // Registers an element's value in text_vars. Registrations and checks wait until the
+    // outermost element being built is done, and those of an element that fails are dropped.
+    void register_input(const Json& name, std::shared_ptr<InputValue> value);
+    void commit_registrations();
+    std::vector<std::pair<Json, std::shared_ptr<InputValue>>> staged_inputs_;
+    std::vector<InputCheck> staged_checks_;
+    int building_ = 0;  // elements being built, one inside the other
     void update_messages();
     // The styles of checkboxes, radio buttons and messages, made when the first is built.
     void configure_field_styles();
@@ -222,7 +235,8 @@ class App {
     bool messages_shown_ = false;  // since the first refused press
     bool field_styles_configured_ = false;
     bool quit_requested_ = false;
-    int row_depth_ = 0;  // row frames around the list being built
+    bool closed_ = false;  // by close_window
+    int row_depth_ = 0;    // row frames around the list being built
 
     void countdown_tick();
     void countdown_elapsed();

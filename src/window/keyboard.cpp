@@ -84,8 +84,8 @@ void App::bind_keyboard() {
              }
          })});
     tcl({"bind", root, "<KP_Enter>", interp->text({"bind", root, "<Return>"})});
-    // What the window manager's close does: the window is destroyed and the event loop ends.
-    tcl({"bind", root, "<Escape>", interp->command([this] { tcl({"destroy", root}); })});
+    // What the window manager's close does.
+    tcl({"bind", root, "<Escape>", interp->command([this] { close_window(); })});
 
     const std::string scroll =
         interp->command_with_words([this](const std::vector<std::string>& words) {

@@ -194,8 +194,9 @@ TEST_F(Elements, PicturesAndDownloadsBeyondTheLimitsAreRefused) {
                                         too_long,
                                         "ERROR:root:Unable to load image " + http_.url("/chunked"),
                                         too_long,
-                                        "ERROR:root:Invalid url \"" + without_scheme +
-                                            "\": expected an http or https address",
+                                        "ERROR:root:Unable to load image " + without_scheme,
+                                        "  The address names no protocol: only http and https "
+                                        "are taken",
                                         "ERROR:root:Unable to show image huge.gif",
                                         "  30000x30000" + beyond,
                                     }));

@@ -262,6 +262,58 @@ TEST_F(Run, ContentBeyondXsSizesDoesNotEndTheProgram) {
     EXPECT_EQ(dir_.read("answer.json"), "{}");
 }
 
+// A radio choice of `count` entries "e0", "e1", ... named "c", with "e4321" chosen.
+std::string radio_choice(int count) {
+    std::string values;
+    for (int i = 0; i < count; ++i) values += (i ? ",\"e" : "\"e") + std::to_string(i) + "\"";
+    return R"({"type": "choice", "name": "c", "value": "e4321", "options": {"style": "radio"},
+               "values": [)" +
+           values + "]}";
+}
+
+struct LongChoiceCase {
+    const char* name;
+    int entries;
+    const char* answer;
+};
+void PrintTo(const LongChoiceCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class LongRadioChoice : public Run, public testing::WithParamInterface<LongChoiceCase> {};
+
+// Tk's destruction of thousands of radio buttons on one variable would take minutes or more:
+// the close writes the answer and the process ends all the same. A choice whose buttons go
+// beyond the grid's rows is not shown, and answers nothing. (The limits are generous: building
+// 10,000 buttons takes a while on a busy machine; nothing here measures it.)
+TEST_P(LongRadioChoice, TheCloseWritesTheAnswerAndEnds) {
+    const LongChoiceCase& c = GetParam();
+    dir_.write("user_context_data.json",
+               R"({"elements": [)" + radio_choice(c.entries) +
+                   R"(, {"type": "input", "name": "office", "value": "4"}]})");
+    Program program = start();
+    ASSERT_TRUE(program.wait_for_log_line("INFO:root:canvas: ", std::chrono::minutes(2)));
+    ASSERT_TRUE(support::wait_for_window("VORQ", server_->display(), std::chrono::minutes(1)));
+    program.wait_until_idle(std::chrono::milliseconds(300), std::chrono::minutes(1));
+    EXPECT_TRUE(support::wmctrl({"-c", "VORQ"}, server_->display()).ok());
+    EXPECT_EQ(program.wait_exit(std::chrono::minutes(2)), 0) << program.error_text();
+    EXPECT_EQ(dir_.read("answer.json"), c.answer);
+    const std::vector<std::string> lines = program.log_lines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
+              (std::vector<std::string>{"INFO:root:mainloop finished",
+                                        std::string("INFO:root:") + c.answer,
+                                        "INFO:root:main finished"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, LongRadioChoice,
+    testing::Values(LongChoiceCase{"five_thousand", 5000, R"({"c": "e4321", "office": "4"})"},
+                    LongChoiceCase{"beyond_the_grid", 10000, R"({"office": "4"})"}),
+    [](const testing::TestParamInfo<LongChoiceCase>& info) {
+        return std::string(info.param.name);
+    });
+
 struct ReadCase {
     const char* name;
     std::string text;

@@ -606,8 +606,9 @@ TEST_F(Browser, OnlyWebAddressesReachTheBrowser) {
                              "javascript:alert(1)",
                              "https://",
                              "http:///path",
-                             "https://a b",
                              "https://a\nb",
+                             "https://a\tb",
+                             "https://a\x7f",
                              "mailto:a@b.c",
                              ""};
     Json elements = Json::array();
@@ -628,6 +629,15 @@ TEST_F(Browser, OnlyWebAddressesReachTheBrowser) {
     press(buttons.back());
     // Only the last address, which was pressed after all the others, reached the launcher.
     EXPECT_EQ(addresses(1), "HTTP://Example.org\n");
+}
+
+// The address is one argument, where a blank or another printable character is no harm; a
+// blank goes out percent-encoded, since a browser's command line may split at it.
+TEST_F(Browser, BlanksAndOtherPrintableCharactersReachTheBrowser) {
+    std::vector<std::string> buttons = build(Json::parse(R"([{"type": "button",
+        "action": "open_url", "options": {"url": "https://example.org/a b?q=\"x\"<y>|{z}"}}])"));
+    EXPECT_EQ(press(buttons[0]), std::vector<std::string>{});
+    EXPECT_EQ(addresses(1), "https://example.org/a%20b?q=\"x\"<y>|{z}\n");
 }
 
 TEST_F(Browser, MissingLauncherChangesNothing) {

@@ -206,11 +206,11 @@ const std::string NO_CONNECTION = UNANSWERED.url("/picture.png");
 const std::string WITH_NUL("http://127.0.0.1:1/a\0b", 22);
 const std::string WITHOUT_SCHEME = "127.0.0.1:1/picture.png";
 
-// The Invalid line of an image address that is no http or https address.
-std::string invalid_url(const std::string& url) {
-    return "ERROR:root:Invalid url " + to_answer_text(Json(url)) +
-           ": expected an http or https address";
+// The line of an image address that is no http or https address: that of a failed download.
+std::string refused_url(const std::string& url) {
+    return "ERROR:root:Unable to load image " + url;
 }
+const std::string ONLY_WEB = ": only http and https are taken";
 
 std::string beyond(const char* size) {
     return std::string(size) +
@@ -325,13 +325,23 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"other_scheme",
                     {{"url", "file://" + PICTURE}},
                     "Unable to load image file://" + PICTURE,
-                    invalid_url("file://" + PICTURE),
-                    ""},
+                    refused_url("file://" + PICTURE),
+                    "Protocol \"file\" not supported" + ONLY_WEB},
+        FailureCase{"ftp",
+                    {{"url", "ftp://127.0.0.1/x.png"}},
+                    "Unable to load image ftp://127.0.0.1/x.png",
+                    refused_url("ftp://127.0.0.1/x.png"),
+                    "Protocol \"ftp\" not supported" + ONLY_WEB},
         FailureCase{"no_scheme",
                     {{"url", WITHOUT_SCHEME}},
                     "Unable to load image " + WITHOUT_SCHEME,
-                    invalid_url(WITHOUT_SCHEME),
-                    ""},
+                    refused_url(WITHOUT_SCHEME),
+                    "The address names no protocol" + ONLY_WEB},
+        FailureCase{"no_host",
+                    {{"url", "https:///x.png"}},
+                    "Unable to load image https:///x.png",
+                    refused_url("https:///x.png"),
+                    "The address names no host"},
         FailureCase{
             "no_connection_within_15_s",
             {{"url", NO_CONNECTION}},
@@ -342,8 +352,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"nul_in_address",
                     {{"url", WITH_NUL}},
                     "Unable to load image " + WITH_NUL,
-                    invalid_url(WITH_NUL),
-                    ""},
+                    refused_url(WITH_NUL),
+                    "The address holds a control character"},
         FailureCase{"url_no_string",
                     {{"url", 5}, {"file", PICTURE}},
                     "",

@@ -350,6 +350,64 @@ TEST(CheckedInput, ASecretInputShowsBulletsAndAnswersItsText) {
     EXPECT_EQ(*built.dialog.app->answer_dict.find("pin"), Json("1234"));
 }
 
+struct SecretLogCase {
+    const char* name;
+    const char* elements;  // before the answering button "b"
+    const char* logged;    // the record's log line
+    const char* answer;    // answer.json
+};
+void PrintTo(const SecretLogCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class SecretInLog : public testing::TestWithParam<SecretLogCase> {};
+
+// The record's log line shows stars for the value of every name that a secret input answers;
+// answer.json holds the text itself.
+TEST_P(SecretInLog, TheLogShowsStarsAndTheAnswerFileTheText) {
+    const SecretLogCase& c = GetParam();
+    InFolder folder;
+    Built built = build_with_button(Json::parse(c.elements));
+    std::vector<std::string> log = built.press();
+    const std::vector<std::string> written =
+        captured_log([&] { built.dialog.app->write_answer_file(); });
+    EXPECT_EQ(written, std::vector<std::string>{std::string("INFO:root:") + c.logged});
+    EXPECT_EQ(folder.dir().read("answer.json"), c.answer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SecretInLog,
+    testing::Values(SecretLogCase{"secret_and_plain",
+                                  R"([{"type": "input", "name": "pin", "value": "1234",
+                           "options": {"secret": true}},
+                          {"type": "input", "name": "office", "value": "4"}])",
+                                  R"({"b": "v", "pin": "********", "office": "4"})",
+                                  R"({"b": "v", "pin": "1234", "office": "4"})"},
+                    // The secret input's text replaces the button's value under their common name.
+                    SecretLogCase{"secret_named_as_the_button",
+                                  R"([{"type": "input", "name": "b", "value": "1234",
+                           "options": {"secret": true}}])",
+                                  R"({"b": "********"})", R"({"b": "1234"})"},
+                    // The later input answers the name, and it is no secret.
+                    SecretLogCase{"secret_taken_over_by_a_plain_input",
+                                  R"([{"type": "input", "name": "pin", "value": "1234",
+                           "options": {"secret": true}},
+                          {"type": "input", "name": "pin", "value": "5"}])",
+                                  R"({"b": "v", "pin": "5"})", R"({"b": "v", "pin": "5"})"},
+                    SecretLogCase{
+                        "empty_secret", R"([{"type": "input", "options": {"secret": true}}])",
+                        R"({"b": "v", "null": "********"})", R"({"b": "v", "null": ""})"}),
+    [](const testing::TestParamInfo<SecretLogCase>& info) { return std::string(info.param.name); });
+
+// A secret input's value of the wrong type is no more shown than a right one.
+TEST(SecretInLog, AnInvalidValueIsShownAsStars) {
+    BuiltDialog dialog = build_dialog(Json::parse(R"({"elements": [{"type": "input",
+        "value": ["hunter2"], "options": {"secret": true}}]})"));
+    EXPECT_EQ(support::lines_starting(dialog.log, "ERROR:root:Invalid value"),
+              std::vector<std::string>{
+                  R"(ERROR:root:Invalid value "********": expected a string or a number)"});
+}
+
 TEST(Checkbox, AnswersTrueOrFalse) {
     Built built = build_with_button(Json::parse(R"([
         {"type": "checkbox", "name": "on", "text": "Yes [please]", "value": true},

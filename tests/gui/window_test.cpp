@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <thread>
 
 #include "gui/gui_fixture.hpp"
@@ -54,37 +55,55 @@ struct SizeCase {
 
 class WindowSize : public testing::TestWithParam<SizeCase> {};
 
+// A size beyond what X and Windows show is kept for the wrap lengths and cut for the window.
 TEST_P(WindowSize, FollowsTheUnsetRuleAndRefusesNonsense) {
     const SizeCase& c = GetParam();
-    BuiltDialog dialog = build_dialog(Json::parse(c.description));
+    // The program's reader, which keeps an integer beyond 64 bits as one.
+    std::string error;
+    Json description = parse_json(c.description, error).value_or(Json());
+    ASSERT_TRUE(description.is_object()) << error;
+    description["elements"] = Json::parse(R"([{"type": "text", "text": "Hello"}])");
+    BuiltDialog dialog = build_dialog(description);
     EXPECT_EQ(dialog.app->window_width, c.width);
     EXPECT_EQ(dialog.app->window_height, c.height);
     EXPECT_EQ(dialog.text({"wm", "geometry", "."})
                   .substr(0, dialog.text({"wm", "geometry", "."}).find('+')),
-              std::to_string(c.width) + "x" + std::to_string(c.height));
+              std::to_string(std::min(c.width, 32767LL)) + "x" +
+                  std::to_string(std::min(c.height, 32767LL)));
+    // Tk takes wrap lengths up to 100000 pixels: nothing wider shows anyway.
+    const std::vector<std::string> texts = dialog.grid_children(dialog.app->data_panel);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(dialog.cget(texts[0], "-wraplength"),
+              std::to_string(std::min(c.width - 100, 100000LL)));
     // (A window 32767 pixels wide or tall is as large as X goes, and X refuses some of the
     // drawing requests for it: those are logged as X errors.)
     EXPECT_EQ(lines_starting(dialog.log, "ERROR:root:Invalid "),
               c.invalid ? std::vector<std::string>{std::string("ERROR:root:Invalid ") + c.invalid +
-                                                   ": expected a whole number from 1 to 32767"}
+                                                   ": expected a positive whole number"}
                         : std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WindowSize,
-    testing::Values(SizeCase{R"({"window_width": 500})", 500, 850, nullptr},
-                    SizeCase{R"({"window_width": 0, "window_height": null})", 720, 850, nullptr},
-                    SizeCase{R"({"window_width": false, "window_height": ""})", 720, 850, nullptr},
-                    SizeCase{R"({"window_width": 640, "window_height": 480})", 640, 480, nullptr},
-                    SizeCase{R"({"window_width": 1, "window_height": 32767})", 1, 32767, nullptr},
-                    SizeCase{R"({"window_width": 32767, "window_height": 1})", 32767, 1, nullptr},
-                    SizeCase{R"({"window_width": -5})", 720, 850, "window_width -5"},
-                    SizeCase{R"({"window_width": 600.5})", 720, 850, "window_width 600.5"},
-                    SizeCase{R"({"window_width": 32768})", 720, 850, "window_width 32768"},
-                    SizeCase{R"({"window_height": 32768})", 720, 850, "window_height 32768"},
-                    SizeCase{R"({"window_height": "400"})", 720, 850, R"(window_height "400")"},
-                    SizeCase{R"({"window_height": 99999999})", 720, 850,
-                             "window_height 99999999"}));
+    testing::Values(
+        SizeCase{R"({"window_width": 500})", 500, 850, nullptr},
+        SizeCase{R"({"window_width": 0, "window_height": null})", 720, 850, nullptr},
+        SizeCase{R"({"window_width": false, "window_height": ""})", 720, 850, nullptr},
+        SizeCase{R"({"window_width": 640, "window_height": 480})", 640, 480, nullptr},
+        SizeCase{R"({"window_width": 1, "window_height": 32767})", 1, 32767, nullptr},
+        SizeCase{R"({"window_width": 32767, "window_height": 1})", 32767, 1, nullptr},
+        SizeCase{R"({"window_width": -5})", 720, 850, "window_width -5"},
+        SizeCase{R"({"window_width": 600.5})", 720, 850, "window_width 600.5"},
+        SizeCase{R"({"window_width": 32768})", 32768, 850, nullptr},
+        SizeCase{R"({"window_width": 40000, "window_height": 32768})", 40000, 32768, nullptr},
+        SizeCase{R"({"window_height": "400"})", 720, 850, R"(window_height "400")"},
+        SizeCase{R"({"window_height": 99999999})", 720, 99999999, nullptr},
+        SizeCase{R"({"window_width": 1000000000000})", 1000000000000, 850, nullptr},
+        // Beyond 64 bits: as wide as 64 bits go.
+        SizeCase{R"({"window_width": 18446744073709551615})", LLONG_MAX, 850, nullptr},
+        SizeCase{R"({"window_width": 100000000000000000000000})", LLONG_MAX, 850, nullptr},
+        SizeCase{R"({"window_width": -100000000000000000000000})", 720, 850,
+                 "window_width -100000000000000000000000"}));
 
 TEST(Window, PresentEmptyTitleAndStatusAreKept) {
     BuiltDialog dialog = build_dialog(Json::parse(R"({"title": "", "status_label": ""})"));
@@ -362,6 +381,9 @@ struct CloseCase {
     const char* name;
     const char* description;
     bool at_idle;  // destroyed among the idle tasks of that processing, else just before it
+    // Through the window manager's close protocol, which takes the window off the screen;
+    // else the window is destroyed, as by anything else that ends it.
+    bool by_window_manager = false;
 };
 
 void PrintTo(const CloseCase& c, std::ostream* out) {
@@ -387,10 +409,12 @@ TEST_P(ClosedWhileBuilt, EveryMomentEndsTheRunNormally) {
         int step = 0;
         App::before_processing_events = [&](App& app) {
             if (++step != close_at) return;
+            const std::string close =
+                c.by_window_manager ? "eval [wm protocol . WM_DELETE_WINDOW]" : "destroy .";
             if (c.at_idle) {
-                app.tcl({"after", "idle", tk::Obj::text_list({"destroy", "."})});
+                app.tcl({"after", "idle", close});
             } else {
-                app.tcl({"destroy", "."});
+                app.tcl({"eval", close});
             }
         };
         std::unique_ptr<App> app;
@@ -410,7 +434,10 @@ TEST_P(ClosedWhileBuilt, EveryMomentEndsTheRunNormally) {
                 << "closed at step " << close_at << ": " << log[i]
                 << (i + 1 < log.size() ? "\n" + log[i + 1] : "");
         }
-        if (app) {
+        if (app && c.by_window_manager) {
+            EXPECT_EQ(app->interp->text({"wm", "state", "."}), "withdrawn")
+                << "closed at step " << close_at;
+        } else if (app) {
             EXPECT_FALSE(app->interp->main_window_exists()) << "closed at step " << close_at;
         }
     }
@@ -424,13 +451,14 @@ constexpr const char* OUT_OF_SCREEN =
     R"({"window_height": 2000, "options": {"v_scrollbar": true, "h_scrollbar": true},
         "elements": [{"type": "horizontal_layout", "elements": [{"type": "text", "text": "a"}]}]})";
 
-INSTANTIATE_TEST_SUITE_P(Moments, ClosedWhileBuilt,
-                         testing::Values(CloseCase{"scrollbars_fit", SCROLLBARS_FIT, false},
-                                         CloseCase{"scrollbars_fit_at_idle", SCROLLBARS_FIT, true},
-                                         CloseCase{"out_of_screen", OUT_OF_SCREEN, false},
-                                         CloseCase{"out_of_screen_at_idle", OUT_OF_SCREEN, true}),
-                         [](const testing::TestParamInfo<CloseCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Moments, ClosedWhileBuilt,
+    testing::Values(CloseCase{"scrollbars_fit", SCROLLBARS_FIT, false},
+                    CloseCase{"scrollbars_fit_at_idle", SCROLLBARS_FIT, true},
+                    CloseCase{"out_of_screen", OUT_OF_SCREEN, false},
+                    CloseCase{"out_of_screen_at_idle", OUT_OF_SCREEN, true},
+                    CloseCase{"by_the_window_manager", SCROLLBARS_FIT, false, true},
+                    CloseCase{"by_the_window_manager_at_idle", OUT_OF_SCREEN, true, true}),
+    [](const testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

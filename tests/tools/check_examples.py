@@ -44,7 +44,7 @@ def mistakes():
         ("misspelt text option", {"elements": [text({"fontsise": 12})]},
          ["elements", 0, "options"]),
         ("misspelt window option", {"options": {"backgroud": "red"}}, ["options"]),
-        ("window size out of range", {"window_width": 40000}, ["window_width"]),
+        ("window size out of range", {"window_width": -40000}, ["window_width"]),
         ("size of the wrong type", {"window_height": "850"}, ["window_height"]),
         ("unknown kind", {"elements": [{"type": "Text"}]}, ["elements", 0, "type"]),
         ("element without a type", {"elements": [{"text": "t"}]}, ["elements", 0]),

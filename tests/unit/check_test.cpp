@@ -60,9 +60,9 @@ TEST_F(Check, ReportsTheDialogsMessagesAtTheirValues) {
     };
     const std::vector<Case> cases = {
         {"wrong types at the top",
-         "{\"title\": 3,\n \"window_width\": 40000, \"elements\": {}}",
+         "{\"title\": 3,\n \"window_width\": -4000, \"elements\": {}}",
          {"1:2 error Invalid title 3: expected a string [/title]",
-          "2:2 error Invalid window_width 40000: expected a whole number from 1 to 32767 "
+          "2:2 error Invalid window_width -4000: expected a positive whole number "
           "[/window_width]",
           "2:25 error Invalid elements {}: expected an array [/elements]"}},
         {"unknown dialog colour",
@@ -126,6 +126,13 @@ TEST_F(Check, ReportsTheDialogsMessagesAtTheirValues) {
           "tags to strings [/status_label]",
           "2:44 error Invalid text {\"de\": [\"Hallo\"]}: expected a string or an object from "
           "language tags to strings [/elements/0/text]"}},
+        {"image addresses that are no web address",
+         R"({"elements": [{"type": "image", "url": "ftp://h/x.png"},
+                          {"type": "image", "url": "h/x.png"}]})",
+         {"1:33 error Unable to load image ftp://h/x.png [/elements/0/url] (Protocol \"ftp\" "
+          "not supported: only http and https are taken)",
+          "2:45 error Unable to load image h/x.png [/elements/1/url] (The address names no "
+          "protocol: only http and https are taken)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -3,8 +3,10 @@
 #include "platform/platform.hpp"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -230,17 +232,161 @@ TEST(WriteFileFailures, FolderAtTheNameFailsAndLeavesNothingBehind) {
     EXPECT_TRUE(fs::is_empty(dir / "answer.json"));
 }
 
-TEST(WriteFileFailures, FolderThatCannotBeWrittenNamesTheFile) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
-    support::TempDir dir;
-    fs::create_directory(dir / "locked");
-    const std::string answer = (dir / "locked" / "answer.json").string();
-    ::chmod((dir / "locked").c_str(), 0500);
-    std::string error;
-    EXPECT_FALSE(platform::write_file(answer, "{}", true, error));
-    EXPECT_EQ(error, "Permission denied: '" + answer + "'");
-    ::chmod((dir / "locked").c_str(), 0700);
+// A folder that the writer may not write, as an agent running as an administrator makes it for
+// a dialog that runs as the user: owned by root with mode 0755 and written by the user nobody
+// (65534) when the test runs as root, else by the test's user with the folder's write bit off.
+class LockedFolder {
+  public:
+    static constexpr uid_t NOBODY = 65534;
+
+    LockedFolder() : folder_(dir_ / "locked") {
+        fs::create_directory(folder_);
+        if (as_root()) ::chmod(dir_.path().c_str(), 0755);
+    }
+    ~LockedFolder() { ::chmod(folder_.c_str(), 0700); }
+
+    const fs::path& folder() const { return folder_; }
+    fs::path operator/(const char* name) const { return folder_ / name; }
+    // Makes `name` the writer's own, so that the writer may write it.
+    void hand_over(const fs::path& path) const {
+        if (as_root()) ::lchown(path.c_str(), NOBODY, NOBODY);
+    }
+
+    struct Outcome {
+        bool written = false;
+        std::string error;
+    };
+    // Runs platform::write_file(answer.json, text) in a child process as the writer, with the
+    // folder locked.
+    Outcome write(const std::string& text) const {
+        ::chmod(folder_.c_str(), as_root() ? 0755 : 0555);
+        int ends[2];
+        if (::pipe(ends) != 0) return {false, "no pipe"};
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(ends[0]);
+            if (as_root() &&
+                (::setgroups(0, nullptr) != 0 || ::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0)) {
+                ::_exit(2);
+            }
+            std::string error;
+            const bool written =
+                platform::write_file((folder_ / "answer.json").string(), text, true, error);
+            const std::string report = (written ? "1" : "0") + error;
+            const bool sent =
+                ::write(ends[1], report.data(), report.size()) == ssize_t(report.size());
+            ::_exit(sent ? 0 : 3);
+        }
+        ::close(ends[1]);
+        std::string report;
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(ends[0], buffer, sizeof buffer)) > 0;) {
+            report.append(buffer, std::size_t(got));
+        }
+        ::close(ends[0]);
+        int status = -1;
+        ::waitpid(child, &status, 0);
+        ::chmod(folder_.c_str(), 0700);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        if (report.empty()) return {false, "the child reported nothing"};
+        return {report[0] == '1', report.substr(1)};
+    }
+
+  private:
+    static bool as_root() { return ::geteuid() == 0; }
+
+    support::TempDir dir_;
+    fs::path folder_;
+};
+
+// What the error names: the new file's failure beside the answer, then the one in place.
+void expect_both_failures(const std::string& error, const fs::path& folder,
+                          const std::string& in_place) {
+    const std::string beside = "Permission denied: '" + (folder / ".answer.json.").string();
+    EXPECT_EQ(error.rfind(beside, 0), 0u) << error;
+    const std::string rest =
+        ".tmp'; in place: " + in_place + ": '" + (folder / "answer.json").string() + "'";
+    EXPECT_TRUE(error.ends_with(rest)) << error << "\nexpected the end: " << rest;
 }
+
+TEST(WriteFileFailures, FolderThatCannotBeWrittenNamesTheFile) {
+    LockedFolder locked;
+    LockedFolder::Outcome outcome = locked.write("{}");
+    EXPECT_FALSE(outcome.written);
+    expect_both_failures(outcome.error, locked.folder(), "No such file or directory");
+    EXPECT_EQ(names_in(locked.folder()), std::vector<std::string>{});
+}
+
+struct InPlaceCase {
+    const char* name;
+    // Puts something at answer.json in the locked folder.
+    void (*make)(const LockedFolder& locked);
+    const char* refusal;  // nullptr: written in place
+};
+void PrintTo(const InPlaceCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class WriteInPlace : public testing::TestWithParam<InPlaceCase> {};
+
+// The answer file that the writer may write, in a folder that it may not: the text goes into
+// the file itself, which keeps its owner and mode, and nothing else in the folder is touched.
+// A link, a FIFO or a missing file is refused, the folder left as it was.
+TEST_P(WriteInPlace, WritesTheFileItselfWhenNoNewFileCanBeMade) {
+    const InPlaceCase& c = GetParam();
+    LockedFolder locked;
+    c.make(locked);
+    const std::vector<std::string> before = names_in(locked.folder());
+    struct stat earlier {};
+    ::lstat((locked / "answer.json").c_str(), &earlier);
+
+    LockedFolder::Outcome outcome = locked.write("{\"a\": 1}");
+    EXPECT_EQ(names_in(locked.folder()), before);
+    if (c.refusal == nullptr) {
+        EXPECT_TRUE(outcome.written) << outcome.error;
+        EXPECT_EQ(support::read_file(locked / "answer.json"), "{\"a\": 1}");
+        struct stat after {};
+        ::lstat((locked / "answer.json").c_str(), &after);
+        EXPECT_EQ(after.st_ino, earlier.st_ino);
+        EXPECT_EQ(after.st_uid, earlier.st_uid);
+        EXPECT_EQ(mode_of(locked / "answer.json"), "0640");
+        return;
+    }
+    EXPECT_FALSE(outcome.written);
+    expect_both_failures(outcome.error, locked.folder(), c.refusal);
+    if (fs::exists(locked / "target")) {
+        EXPECT_EQ(support::read_file(locked / "target"), "kept");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WriteInPlace,
+    testing::Values(InPlaceCase{"longer_file",
+                                [](const LockedFolder& locked) {
+                                    support::write_file(locked / "answer.json",
+                                                        "{\"earlier\": \"and longer\"}");
+                                    ::chmod((locked / "answer.json").c_str(), 0640);
+                                    locked.hand_over(locked / "answer.json");
+                                },
+                                nullptr},
+                    InPlaceCase{"link_to_a_file",
+                                [](const LockedFolder& locked) {
+                                    support::write_file(locked / "target", "kept");
+                                    locked.hand_over(locked / "target");
+                                    fs::create_symlink("target", locked / "answer.json");
+                                    locked.hand_over(locked / "answer.json");
+                                },
+                                "a symbolic link, which is never written through"},
+                    // Opening a FIFO for writing would wait for a reader.
+                    InPlaceCase{"fifo",
+                                [](const LockedFolder& locked) {
+                                    ::mkfifo((locked / "answer.json").c_str(), 0666);
+                                    locked.hand_over(locked / "answer.json");
+                                },
+                                "not a regular file"},
+                    InPlaceCase{"nothing", [](const LockedFolder&) {},
+                                "No such file or directory"}),
+    [](const testing::TestParamInfo<InPlaceCase>& info) { return std::string(info.param.name); });
 
 // A reader that opens the file while it is rewritten, again and again, finds one whole text
 // each time: the old or the new one, never an empty or a partial file.
