@@ -41,7 +41,7 @@ ToolResult run_tool(const std::vector<std::string>& argv, const std::string& dis
         result.status = *status;
     } else {
         process.stop(SIGKILL);
-        ADD_FAILURE() << argv.front() << " did not end within " << timeout.count() << " ms";
+        ADD_FAILURE() << argv.front() << " did not end within " << describe_limit(timeout);
     }
     result.out = read_all(out.get());
     result.err = read_all(err.get());
