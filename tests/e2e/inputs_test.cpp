@@ -47,6 +47,24 @@ class CheckedInputs : public support::Desktop<> {
         }
     }
 
+    // Waits until an opened dropdown's list takes the keys. Tk gives the list the focus when its
+    // window's Map event comes, after the press that opened it: a key sent before goes to the
+    // dropdown itself. On X the list is there once its window shows, and the keys sent after
+    // come after the Map event; on Windows, once the program has taken what was sent.
+    void wait_for_dropdown_list(Program& program) {
+        if (!support::on_windows_launcher()) {
+            EXPECT_TRUE(support::wait_until(
+                [&] {
+                    return support::xdotool(
+                               {"search", "--onlyvisible", "--class", "^ComboboxPopdown$"},
+                               server_->display())
+                        .ok();
+                },
+                std::chrono::seconds(10)));
+        }
+        program.wait_until_idle();
+    }
+
     // A click at a point of the window's own area.
     std::vector<std::string> click_at(int x, int y) {
         return {"mousemove",       "--window",        window_, "--sync",
@@ -105,9 +123,11 @@ TEST_F(CheckedInputs, AFormFilledByKeyboard) {
          {"type", "9876"},
          // Ubuntu, by moving on and pressing space.
          {"key", "Tab", "Tab", "space"},
-         // The dropdown opens with Down, and Down and Return pick its second entry.
-         {"key", "Tab", "Tab", "Down"},
-         {"key", "Down", "Down", "Return"},
+         // The dropdown opens with Down, its first entry lit.
+         {"key", "Tab", "Tab", "Down"}});
+    wait_for_dropdown_list(program);
+    // Down and Return pick the second entry.
+    act({{"key", "Down", "Return"},
          {"key", "Tab", "End"},
          {"type", " in Hamburg"},
          {"key", "Return"},
