@@ -91,8 +91,8 @@ void XServer::start_xvfb() {
         std::to_string(options_.width) + "x" + std::to_string(options_.height) + "x24";
     // -noreset: without it the server resets whenever its last client leaves, which a test that
     // starts one program after another would race against. -r: no key repeats; xdotool holds
-    // each key for a moment only, but a busy machine can stall it past the repeat delay, and
-    // a repeated Down has picked the wrong entry of a dropdown.
+    // each key for a moment only, but a busy machine can stall it past the repeat delay, and the
+    // key would be typed again.
     std::vector<std::string> argv = {"Xvfb",      "-displayfd", std::to_string(write_end.get()),
                                      "-screen",   "0",          screen,
                                      "-nolisten", "tcp",        "-noreset",
