@@ -21,7 +21,8 @@ import pyatspi
 from gi.repository import GLib
 
 HERE = pathlib.Path(__file__).resolve().parent
-LIMIT_SECONDS = 120
+# Every wait's limit grows with the machine's load, by the factor that the tests share.
+LIMIT_SECONDS = 120 * max(1.0, float(os.environ.get("USER_CONTEXT_TEST_TIME_FACTOR") or 1))
 
 
 def png(width, height):

@@ -4,17 +4,22 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/desktop.hpp"
 #include "support/files.hpp"
 #include "support/program.hpp"
+#include "support/wait.hpp"
 #include "support/x_server.hpp"
 #include "support/x_tools.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using support::Program;
 using support::TempDir;
 
@@ -76,5 +81,55 @@ INSTANTIATE_TEST_SUITE_P(
                     // server doesn't.
                     PlantCase{"home_resources", ".Xdefaults", "HOME", true}),
     [](const testing::TestParamInfo<PlantCase>& info) { return std::string(info.param.name); });
+
+class StartedPrograms : public support::Desktop<> {};
+
+// The programs that the dialog starts, the reboot tool and the browser, get every library,
+// package and module path variable empty, whatever the dialog was started with.
+TEST_F(StartedPrograms, GetTheLibraryVariablesEmpty) {
+    if (support::on_windows_launcher()) {
+        GTEST_SKIP() << "on Windows the variables are removed, and the fakes record no environment";
+    }
+    std::vector<std::string> names = {"TCL_LIBRARY", "TK_LIBRARY", "TCLLIBPATH"};
+    for (int minor = 0; minor <= 6; ++minor) {
+        names.push_back("TCL8_" + std::to_string(minor) + "_TM_PATH");
+        names.push_back("TCL8." + std::to_string(minor) + "_TM_PATH");
+    }
+    TempDir work;
+    TempDir fakes;
+    // Each fake writes its environment whole: the test reads the file once it is there.
+    for (const char* fake : {"shutdown.exe", "xdg-open"}) {
+        const std::string record = (fakes / fake).string() + ".env";
+        support::write_fake(fakes.path(), fake,
+                            "#!/bin/sh\ntr '\\0' '\\n' < /proc/$$/environ > '" + record +
+                                ".tmp'\nmv '" + record + ".tmp' '" + record + "'\n");
+    }
+    std::map<std::string, std::string> env;
+    for (const std::string& name : names) env[name] = work.path().string();
+    work.write("user_context_data.json", R"({"title": "Started", "elements": [
+        {"type": "button", "action": "reboot", "options": {"timeout": 30}},
+        {"type": "button", "action": "open_url", "options": {"url": "https://example.org/"}}]})");
+    Program program(support::ProgramOptions{.working_dir = work.path(),
+                                            .display = server_->display(),
+                                            .fakes_dir = fakes.path(),
+                                            .env = env});
+    ASSERT_TRUE(program.wait_for_log_line("INFO:root:canvas: "));
+    const auto window = support::wait_for_window("Started", server_->display());
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(support::xdotool({"windowactivate", "--sync", *window}, server_->display()).ok());
+    // Tab and space press the first button, then the second.
+    EXPECT_TRUE(support::xdotool({"key", "Tab", "space"}, server_->display()).ok());
+    EXPECT_TRUE(support::xdotool({"key", "Tab", "space"}, server_->display()).ok());
+    for (const char* fake : {"shutdown.exe.env", "xdg-open.env"}) {
+        SCOPED_TRACE(fake);
+        ASSERT_TRUE(support::wait_until([&] { return fakes.exists(fake); }, 10s))
+            << program.log_text();
+        std::set<std::string> entries;
+        std::istringstream recorded(fakes.read(fake));
+        for (std::string line; std::getline(recorded, line);) entries.insert(line);
+        for (const std::string& name : names) EXPECT_TRUE(entries.contains(name + "=")) << name;
+    }
+    EXPECT_EQ(support::close_window(program, "Started", server_->display()), 0);
+}
 
 }  // namespace

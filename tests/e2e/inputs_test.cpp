@@ -47,6 +47,24 @@ class CheckedInputs : public support::Desktop<> {
         }
     }
 
+    // Waits until an opened dropdown's list takes the keys. Tk gives the list the focus when its
+    // window's Map event comes, after the press that opened it: a key sent before goes to the
+    // dropdown itself. On X the list is there once its window shows, and the keys sent after
+    // come after the Map event; on Windows, once the program has taken what was sent.
+    void wait_for_dropdown_list(Program& program) {
+        if (!support::on_windows_launcher()) {
+            EXPECT_TRUE(support::wait_until(
+                [&] {
+                    return support::xdotool(
+                               {"search", "--onlyvisible", "--class", "^ComboboxPopdown$"},
+                               server_->display())
+                        .ok();
+                },
+                std::chrono::seconds(10)));
+        }
+        program.wait_until_idle();
+    }
+
     // A click at a point of the window's own area.
     std::vector<std::string> click_at(int x, int y) {
         return {"mousemove",       "--window",        window_, "--sync",
@@ -105,19 +123,10 @@ TEST_F(CheckedInputs, AFormFilledByKeyboard) {
          {"type", "9876"},
          // Ubuntu, by moving on and pressing space.
          {"key", "Tab", "Tab", "space"},
-         // The dropdown opens with Down,
+         // The dropdown opens with Down, its first entry lit.
          {"key", "Tab", "Tab", "Down"}});
-    // and takes keys once its list is shown: the list takes the focus when Tk sees it mapped.
-    EXPECT_TRUE(support::wait_until(
-        [&] {
-            return support::xdotool({"search", "--onlyvisible", "--class", "ComboboxPopdown"},
-                                    server_->display())
-                .ok();
-        },
-        std::chrono::seconds(10)));
-    // Down and Return pick its second entry: the list opens with its first entry active and
-    // none chosen, and Down chooses the next. (A Down that reaches the dropdown before its list
-    // is shown opens it again, and is lost.)
+    wait_for_dropdown_list(program);
+    // Down and Return pick the second entry.
     act({{"key", "Down", "Return"},
          {"key", "Tab", "End"},
          {"type", " in Hamburg"},

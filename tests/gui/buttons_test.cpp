@@ -533,7 +533,9 @@ class Browser : public Buttons {
   protected:
     Browser() {
         // The launcher records the address and its parent, talks on standard output, and
-        // stays until the test lets it go.
+        // stays until the test lets it go (or, should the test never do so, for as long as
+        // the test would wait for it).
+        const long long polls = support::scaled(10s).count() / 50;
         support::write_fake(fakes_.path(), "xdg-open",
                             "#!/bin/sh\n"
                             "cd '" +
@@ -543,7 +545,9 @@ class Browser : public Buttons {
                                 "echo \"$PPID\" > parent\n"
                                 "printf '%s\\n' \"$@\" >> addresses.tmp\n"
                                 "mv addresses.tmp addresses\n"
-                                "i=0; while [ ! -e release ] && [ $i -lt 200 ]; do sleep 0.05; "
+                                "i=0; while [ ! -e release ] && [ $i -lt " +
+                                std::to_string(polls) +
+                                " ]; do sleep 0.05; "
                                 "i=$((i+1)); done\n"
                                 ": > finished\n");
     }

@@ -1,6 +1,7 @@
 // The countdown's status line and its end, and the answer's ending key, against a real Tk.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -100,11 +101,15 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
 // Each second only the status line's text variable changes: the same label shows every value,
-// and the values count down to 0:00, when the countdown does its `then` and the loop ends.
+// and the values count down to 0:00, when the countdown does its `then` and the loop ends. It
+// acts no sooner than its seconds after the first value showed (which came before it started):
+// a slow machine only makes it later, a countdown a second short fails.
 TEST(Countdown, TicksThroughTheTextVariableThenActs) {
+    using Clock = std::chrono::steady_clock;
     InFolder folder;
     std::unique_ptr<App> app;
     std::vector<std::string> shown;
+    std::vector<Clock::time_point> shown_at;
     std::string children;
     std::vector<std::string> log = captured_log([&] {
         app = std::make_unique<App>(Json::parse(R"({"answer_ending": "ended",
@@ -115,6 +120,7 @@ TEST(Countdown, TicksThroughTheTextVariableThenActs) {
         const std::string record =
             app->interp->command_with_words([&](const std::vector<std::string>&) {
                 shown.push_back(app->status_label_text->get());
+                shown_at.push_back(Clock::now());
             });
         app->tcl({"trace", "add", "variable", app->status_label_text->name(), "write", record});
         app->run();
@@ -123,6 +129,7 @@ TEST(Countdown, TicksThroughTheTextVariableThenActs) {
     EXPECT_EQ(shown.front(), "Closing in 0:02");
     EXPECT_EQ(shown.back(), "Closing in 0:00");
     for (std::size_t i = 1; i < shown.size(); ++i) EXPECT_LE(shown[i], shown[i - 1]);
+    EXPECT_GE(shown_at.back() - shown_at.front(), std::chrono::seconds(2));
     EXPECT_EQ(app->interp->text({app->status_label, "cget", "-textvariable"}),
               app->status_label_text->name());
     // init_data_panel adds the content panel to the content frame, not to the canvas.

@@ -138,4 +138,53 @@ TEST(TranslatedTexts, EveryShownTextTakesTheUsersLanguageAndEveryAnswerStays) {
     }
 }
 
+// A translated entry of a choice shows the user's language and answers its fixed `answer`,
+// whatever language shows: preselected by that answer, or chosen from a dropdown or a radio
+// button.
+TEST(TranslatedTexts, ChoiceEntriesAnswerTheirFixedAnswer) {
+    ScopedEnv messages("LC_MESSAGES", std::nullopt);
+    ScopedEnv language("LANGUAGE", std::nullopt);
+    ScopedEnv lang("LANG", std::nullopt);
+    struct Case {
+        const char* lc_all;
+        const char* later;
+        const char* now;
+    };
+    for (const Case& c : {Case{"de_DE.UTF-8", "Später", "Jetzt"}, Case{"C", "Later", "Now"}}) {
+        for (const char* style : {"dropdown", "radio"}) {
+            SCOPED_TRACE(std::string("LC_ALL=") + c.lc_all + ", " + style);
+            ScopedEnv all("LC_ALL", c.lc_all);
+            InFolder folder;
+            Json description = Json::parse(R"({"elements": [
+                {"type": "choice", "name": "when", "value": "now", "values": [
+                    {"answer": "later", "text": {"en": "Later", "de": "Später"}},
+                    {"answer": "now", "text": {"en": "Now", "de": "Jetzt"}}]},
+                {"type": "button", "action": "answer_to_server", "name": "b", "value": 1}]})");
+            description["elements"][0]["options"] = {{"style", style}};
+            BuiltDialog dialog = build_dialog(description);
+            const std::vector<std::string> children = dialog.grid_children(dialog.app->data_panel);
+            ASSERT_EQ(children.size(), 2u);
+            const std::string& choice = children[0];
+            const Json when("when");
+            EXPECT_EQ(dialog.app->text_vars.find(when)->get()->answer(), Json("now"));
+            if (std::string(style) == "radio") {
+                const std::vector<std::string> radios = dialog.grid_children(choice);
+                ASSERT_EQ(radios.size(), 2u);
+                EXPECT_EQ(dialog.cget(radios[0], "-text"), c.later);
+                EXPECT_EQ(dialog.cget(radios[1], "-text"), c.now);
+                dialog.text({radios[0], "invoke"});
+            } else {
+                EXPECT_EQ(dialog.text({choice, "get"}), c.now);
+                dialog.text({choice, "current", 0});
+                dialog.text({"event", "generate", choice, "<<ComboboxSelected>>"});
+                EXPECT_EQ(dialog.text({choice, "get"}), c.later);
+            }
+            dialog.text({children[1], "invoke"});
+            dialog.app->write_answer_file();
+            EXPECT_EQ(Json::parse(folder.dir().read("answer.json")).at("when"), "later");
+            EXPECT_EQ(support::errors_besides_icon(dialog.log), std::vector<std::string>{});
+        }
+    }
+}
+
 }  // namespace

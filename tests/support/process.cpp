@@ -64,7 +64,10 @@ int decode_wait_status(int status) {
     return -1;
 }
 
-std::vector<std::string> environment_with(const std::map<std::string, std::string>& additions) {
+// The caller's environment with `additions`, and the tests' time factor, so that whatever the
+// child waits for it waits as long as the test does.
+std::vector<std::string> environment_with(std::map<std::string, std::string> additions) {
+    additions.try_emplace(TIME_FACTOR_VARIABLE, std::to_string(time_factor()));
     std::vector<std::string> entries;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string text(*entry);

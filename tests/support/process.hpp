@@ -63,6 +63,8 @@ class Process {
     pid_t pid() const { return pid_; }
     // The exit status once the child has ended: its exit code, or 128 + the signal that ended it.
     std::optional<int> poll();
+    // Like every limit the support takes, `timeout` is an idle machine's: the wait lasts
+    // scaled(timeout) (support/wait.hpp).
     std::optional<int> wait_for(std::chrono::milliseconds timeout);
     // Sends `signal`, and SIGKILL when the child is still there after `grace`; the exit status.
     int stop(int signal, std::chrono::milliseconds grace = std::chrono::seconds(5));

@@ -157,14 +157,13 @@ Program::Program(const ProgramOptions& options) : process_(start(options, logs_.
     if (found && contains_line(log_lines(), text)) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
            << "no log line containing \"" << text << "\" "
-           << (ended ? "before the program ended"
-                     : "within " + std::to_string(timeout.count()) + " ms")
+           << (ended ? "before the program ended" : "within " + describe_limit(timeout))
            << report();
 }
 
 void Program::wait_until_idle(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout) {
     if (!on_windows_launcher()) return;
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto deadline = std::chrono::steady_clock::now() + scaled(timeout);
     std::optional<std::string> last = activity(pid());
     auto since = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() < deadline) {
@@ -183,7 +182,7 @@ void Program::wait_until_idle(std::chrono::milliseconds quiet, std::chrono::mill
 int Program::wait_exit(std::chrono::milliseconds timeout) {
     if (auto status = process_.wait_for(timeout)) return *status;
     process_.stop(SIGKILL);
-    ADD_FAILURE() << "the program did not end within " << timeout.count() << " ms" << report();
+    ADD_FAILURE() << "the program did not end within " << describe_limit(timeout) << report();
     return -1;
 }
 

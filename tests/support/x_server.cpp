@@ -25,7 +25,7 @@ constexpr auto START_TIMEOUT = std::chrono::seconds(15);
 // connections; end of file means it gave up.
 std::optional<std::string> read_display_number(int fd) {
     std::string text;
-    const auto deadline = std::chrono::steady_clock::now() + START_TIMEOUT;
+    const auto deadline = std::chrono::steady_clock::now() + scaled(START_TIMEOUT);
     while (text.find('\n') == std::string::npos) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
@@ -41,6 +41,20 @@ std::optional<std::string> read_display_number(int fd) {
     return text.substr(0, text.find('\n'));
 }
 
+constexpr int START_TRIES = 3;
+
+template <typename Start>
+void retry(Start&& start) {
+    for (int tried = 1;; ++tried) {
+        try {
+            start();
+            return;
+        } catch (const std::runtime_error&) {
+            if (tried == START_TRIES) throw;
+        }
+    }
+}
+
 std::string tail(const std::string& text) {
     constexpr size_t LIMIT = 2000;
     return text.size() <= LIMIT ? text : text.substr(text.size() - LIMIT);
@@ -48,9 +62,11 @@ std::string tail(const std::string& text) {
 
 }  // namespace
 
+// A server or window manager that fails to come up is tried again: on a busy machine where
+// other tests' servers come and go, a start has been seen to fail once and work the next time.
 XServer::XServer(XServerOptions options) : options_(options) {
-    start_xvfb();
-    if (options_.window_manager) start_window_manager();
+    retry([this] { start_xvfb(); });
+    if (options_.window_manager) retry([this] { start_window_manager(); });
 }
 
 // Openbox goes first: it is a client of the display.
@@ -74,10 +90,13 @@ void XServer::start_xvfb() {
     const std::string screen =
         std::to_string(options_.width) + "x" + std::to_string(options_.height) + "x24";
     // -noreset: without it the server resets whenever its last client leaves, which a test that
-    // starts one program after another would race against.
+    // starts one program after another would race against. -r: no key repeats; xdotool holds
+    // each key for a moment only, but a busy machine can stall it past the repeat delay, and the
+    // key would be typed again.
     std::vector<std::string> argv = {"Xvfb",      "-displayfd", std::to_string(write_end.get()),
                                      "-screen",   "0",          screen,
-                                     "-nolisten", "tcp",        "-noreset"};
+                                     "-nolisten", "tcp",        "-noreset",
+                                     "-r"};
     if (options_.dpi > 0) argv.insert(argv.end(), {"-dpi", std::to_string(options_.dpi)});
     if (!options_.auth_file.empty()) argv.insert(argv.end(), {"-auth", options_.auth_file});
     argv.insert(argv.begin(), options_.command_prefix.begin(), options_.command_prefix.end());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <iostream>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -41,7 +42,7 @@ ToolResult run_tool(const std::vector<std::string>& argv, const std::string& dis
         result.status = *status;
     } else {
         process.stop(SIGKILL);
-        ADD_FAILURE() << argv.front() << " did not end within " << timeout.count() << " ms";
+        ADD_FAILURE() << argv.front() << " did not end within " << describe_limit(timeout);
     }
     result.out = read_all(out.get());
     result.err = read_all(err.get());
@@ -93,8 +94,13 @@ std::optional<std::string> find_window(const std::string& title, const std::stri
 std::optional<std::string> wait_for_window(const std::string& title, const std::string& display,
                                            std::chrono::milliseconds timeout) {
     std::optional<std::string> window;
-    wait_until([&] { return (window = find_window(title, display)).has_value(); }, timeout,
-               std::chrono::milliseconds(50));
+    if (!wait_until([&] { return (window = find_window(title, display)).has_value(); }, timeout,
+                    std::chrono::milliseconds(50))) {
+        // For the failure that follows: every window on the display, by name and parent.
+        std::cerr << "no viewable window titled \"" << title << "\" within "
+                  << describe_limit(timeout) << "; the windows:\n"
+                  << run_tool({"xwininfo", "-root", "-tree"}, display).out;
+    }
     return window;
 }
 

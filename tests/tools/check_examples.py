@@ -173,14 +173,22 @@ def png_size(path):
     return struct.unpack(">II", header[16:24])
 
 
+def folder_listing(folder):
+    """Each file's name, size and time of change."""
+    return sorted((entry.name, entry.stat().st_size, entry.stat().st_mtime_ns)
+                  for entry in os.scandir(folder))
+
+
 class Preview(unittest.TestCase):
     def test_saves_the_window_and_prints_the_errors(self):
         script, program, folder = ARGS
         description = load(os.path.join(folder, "user_context_data.json"))
+        before = folder_listing(folder)
         with tempfile.TemporaryDirectory() as scratch:
             out = os.path.join(scratch, "preview.png")
+            # The script's own waits end it, with limits scaled by the machine's load.
             run = subprocess.run([script, folder, out], capture_output=True, text=True,
-                                 timeout=120, env=dict(os.environ, USER_CONTEXT_UI=program))
+                                 env=dict(os.environ, USER_CONTEXT_UI=program))
             self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
             width, height = png_size(out)
         # The window at its size, and the window manager's frame around it.
@@ -190,8 +198,9 @@ class Preview(unittest.TestCase):
         errors = [line for line in run.stdout.splitlines()
                   if line.startswith("ERROR:") and "icon file" not in line]
         self.assertEqual(errors, [])
-        # The run happened in a scratch copy: the folder gets no answer and no download.
-        self.assertFalse(os.path.exists(os.path.join(folder, "answer.json")))
+        # The run happened in a scratch copy: the folder gets no answer and no download, and
+        # keeps what an earlier run of the dialog there may have left.
+        self.assertEqual(folder_listing(folder), before)
         self.assertTrue(re.search(r"^Saved .*preview\.png$", run.stdout, re.M))
 
 

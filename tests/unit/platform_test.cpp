@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "support/files.hpp"
+#include "support/wait.hpp"
 
 namespace fs = std::filesystem;
 
@@ -28,14 +29,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Runs `call` on a thread of its own and waits up to five seconds for it. A call that hangs
-// on `fifo` is set free by opening the FIFO's other end (`other_end` O_RDONLY or O_WRONLY),
+// Runs `call` on a thread of its own and waits up to five seconds (scaled) for it. A call that
+// hangs on `fifo` is set free by opening the FIFO's other end (`other_end` O_RDONLY or O_WRONLY),
 // and the test fails instead of hanging.
 template <typename Call>
 auto with_time_limit(Call call, const fs::path& fifo, int other_end) {
     auto result = std::async(std::launch::async, call);
     int fd = -1;
-    if (result.wait_for(5s) != std::future_status::ready) {
+    if (result.wait_for(support::scaled(5s)) != std::future_status::ready) {
         ADD_FAILURE() << "the call hung on " << fifo;
         fd = ::open(fifo.c_str(), other_end | O_NONBLOCK);
         if (fd < 0) fd = ::open(fifo.c_str(), other_end);
