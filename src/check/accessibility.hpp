@@ -2,16 +2,12 @@
 // low vision would miss.
 #pragma once
 
-#include <optional>
 #include <vector>
 
 #include "check/checker.hpp"
 #include "core/json.hpp"
 
-// Fields whose only accessible name is their answer name, pictures without `alt`, and texts
-// whose colours contrast less than 4.5:1, placed by JSON pointer.
+// Fields whose only accessible name is their answer name and pictures without `alt`, placed by
+// JSON pointer. Text that stands out too little is the checker's own warning, with or without
+// this.
 std::vector<Problem> accessibility_problems(const Json& description);
-
-// WCAG 2.x's contrast ratio of two colours "#rgb" to "#rrrrggggbbbb", "black" or "white"
-// (1 to 21); nothing for a colour of another form.
-std::optional<double> contrast_ratio(const std::string& a, const std::string& b);

@@ -1,4 +1,4 @@
-// user_context_check --accessibility: what it warns of, and WCAG's contrast formula.
+// user_context_check --accessibility: what it warns of.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -46,39 +46,13 @@ TEST(CheckAccessibility, WarnsOfImagesWithoutAlt) {
               Lines{"/elements/0 The image has no alt: screen readers pass it by"});
 }
 
-TEST(CheckAccessibility, WarnsOfTextsBelowTheLeastContrast) {
-    EXPECT_EQ(warnings(R"({"options": {"background": "#ffffff"}, "elements": [
-        {"type": "text", "text": "a", "options": {"foreground": "#777777"}},
-        {"type": "text", "text": "b", "options": {"foreground": "#767676"}},
-        {"type": "text", "text": "c"},
-        {"type": "text", "text": "d", "options": {"foreground": "white", "background": "#0271b9"}},
-        {"type": "text", "text": "e", "options": {"foreground": "yellow"}}]})"),
-              Lines{"/elements/0 The text's colours #777777 on #ffffff contrast 4.48:1, less "
-                    "than 4.5:1"});
-    // The window's colours are the texts' where a text sets none.
-    EXPECT_EQ(warnings(R"({"options": {"foreground": "#aaa"}, "elements": [
-        {"type": "text", "text": "a"}]})"),
-              Lines{"/elements/0 The text's colours #aaa on white contrast 2.32:1, less than "
-                    "4.5:1"});
-}
-
-TEST(CheckAccessibility, ContrastRatioIsWcags) {
-    struct Case {
-        const char* a;
-        const char* b;
-        double ratio;
-    };
-    for (const Case& c : {Case{"black", "white", 21.0}, Case{"#fff", "#fff", 1.0},
-                          Case{"#777777", "white", 4.478}, Case{"#767676", "#ffffff", 4.542},
-                          Case{"#0271b9", "white", 5.166}, Case{"#fffffffff", "#000", 21.0}}) {
-        SCOPED_TRACE(std::string(c.a) + " on " + c.b);
-        ASSERT_TRUE(contrast_ratio(c.a, c.b).has_value());
-        EXPECT_NEAR(*contrast_ratio(c.a, c.b), c.ratio, 0.002);
-        EXPECT_NEAR(*contrast_ratio(c.b, c.a), c.ratio, 0.002);
-    }
-    for (const char* unknown : {"yellow", "#12", "#ggg", "", "#1234567890abc"}) {
-        EXPECT_FALSE(contrast_ratio(unknown, "white").has_value()) << unknown;
-    }
+// Low contrast is warned of once, by the checker's own rule, which knows the dialog's default
+// colours (#696969 text, not black): the accessibility warnings add no second, different one.
+TEST(CheckAccessibility, LeavesContrastToTheChecker) {
+    EXPECT_EQ(warnings(R"({"options": {"background": "#222222"}, "elements": [
+        {"type": "text", "text": "a"},
+        {"type": "text", "text": "b", "options": {"foreground": "#777777"}}]})"),
+              Lines{});
 }
 
 }  // namespace
