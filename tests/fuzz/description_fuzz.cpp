@@ -92,7 +92,10 @@ void read_as_element(const Json& object) {
     read_textarea_lines(object);
     read_checkbox_value(object);
     read_secret(object);
-    read_shown_text(object, "message");
+    read_input_message(object, true);
+    for (const char* key : {"placeholder", "label", "alt"}) {
+        read_shown_text(object, key, Default::where_unset);
+    }
     read_input_text(object);
     read_input_name(object);
     read_countdown(object);
