@@ -25,6 +25,10 @@ void App::add_status_node() {
                           }});
 }
 
+std::function<void()> App::invoke_action(const std::string& widget) {
+    return [this, widget] { tcl({widget, "invoke"}); };
+}
+
 std::function<unsigned()> App::field_states(bool required, std::function<bool()> valid) const {
     const bool* shown = &messages_shown_;
     return [required, valid = std::move(valid), shown] {

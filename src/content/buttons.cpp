@@ -57,10 +57,7 @@ void App::build_button(const std::string& panel, const Json& element, const Json
                          },
                      .focusable = true,
                      .action_name = "press",
-                     .action =
-                         [this, button] {
-                             tcl({button, "invoke"});
-                         }});
+                     .action = invoke_action(button)});
 }
 
 std::string App::build_custom_button_style(const Json& options, int index) {

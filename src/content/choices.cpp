@@ -42,10 +42,7 @@ void App::build_checkbox(const std::string& panel, const Json& element, const Js
          .states = [state] { return state->get() == "1" ? unsigned(a11y::State::checked) : 0u; },
          .focusable = true,
          .action_name = "toggle",
-         .action =
-             [this, box] {
-                 tcl({box, "invoke"});
-             },
+         .action = invoke_action(box),
          .variable = state->name()});
 }
 
@@ -102,10 +99,7 @@ void App::build_choice(const std::string& panel, const Json& element, const Json
                                   },
                               .focusable = true,
                               .action_name = "select",
-                              .action =
-                                  [this, radio] {
-                                      tcl({radio, "invoke"});
-                                  },
+                              .action = invoke_action(radio),
                               .variable = choice->name()});
         }
         node.role = a11y::Role::radio_group;

@@ -227,6 +227,9 @@ class App {
     // The states that an answering press's check gives a field: required, and invalid while
     // its message shows.
     std::function<unsigned()> field_states(bool required, std::function<bool()> valid) const;
+    // The default action of a button, checkbox or radio button: the widget's own invoke, as a
+    // click runs it.
+    std::function<void()> invoke_action(const std::string& widget);
     std::optional<std::string> preceding_text_;  // of the element being built
     std::optional<std::string> built_text_;      // what the last text element showed
     a11y::Node* status_node_ = nullptr;
