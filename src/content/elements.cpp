@@ -98,20 +98,12 @@ Element& Builder::build_element(const ListPlace& at, const Json& json, std::size
 }
 
 std::optional<std::string> Builder::read_id(const Json& element) {
-    const Json* id = find_key(element, "id");
-    if (id == nullptr) return std::nullopt;
-    if (!id->is_string()) {
-        log_invalid("id", *id, "a string");
-        return std::nullopt;
-    }
-    const std::string& word = id->get_ref<const std::string&>();
-    if (app.find_element(word) ||
-        std::find(pending_ids_.begin(), pending_ids_.end(), word) != pending_ids_.end()) {
-        log_invalid("id", *id, "an id that no other element has");
-        return std::nullopt;
-    }
-    pending_ids_.push_back(word);
-    return word;
+    std::optional<std::string> id = read_element_id(element, [this](const std::string& word) {
+        return app.find_element(word) != nullptr ||
+               std::find(pending_ids_.begin(), pending_ids_.end(), word) != pending_ids_.end();
+    });
+    if (id) pending_ids_.push_back(*id);
+    return id;
 }
 
 void Builder::commit(Element& element) {
