@@ -22,10 +22,12 @@ Problem Element::update(App& app, const Update& part) {
     if (part.text) add_problem(problems, set_text(app, *part.text));
     if (part.value) add_problem(problems, set_value(app, *part.value));
     if (part.enabled) {
-        if (part.enabled->is_boolean()) {
-            add_problem(problems, set_enabled(app, part.enabled->get<bool>()));
-        } else {
+        if (!part.enabled->is_boolean()) {
             add_problem(problems, wrong_type("enabled", *part.enabled, "true or false"));
+        } else if (Problem refused = set_enabled(app, part.enabled->get<bool>())) {
+            add_problem(problems, std::move(refused));
+        } else {
+            *disabled = !part.enabled->get<bool>();
         }
     }
     if (part.visible) {
@@ -69,6 +71,7 @@ Problem Element::relabel(App& app, const std::string& widget, std::string& shown
     if (!given) return wrong_type("text", text, "a string or a translated text");
     shown = *given;
     app.tcl({widget, "configure", "-text", shown});
+    if (!nodes.empty()) app.access_tree->announce(*nodes.front());
     return std::nullopt;
 }
 

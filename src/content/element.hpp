@@ -86,6 +86,9 @@ class Element {
     std::optional<std::string> id;
     Element* parent = nullptr;  // the row that holds it, or null in the content panel
     bool hidden = false;        // taken off the layout by an update
+    // Disabled by an update: its nodes say so, and an answering press passes its checks by,
+    // since the user can't change its value.
+    std::shared_ptr<bool> disabled = std::make_shared<bool>(false);
     std::vector<Input> inputs;
     std::vector<Check> checks;
     std::vector<a11y::Node*> nodes;  // its own nodes at the top of its accessible subtree
@@ -114,6 +117,9 @@ class Element {
 // children, in building order.
 void visit_one(Element& element, const std::function<void(Element&)>& visit);
 void visit(const Elements& elements, const std::function<void(Element&)>& visit);
+// The same for the elements that the user can change: neither hidden nor inside a hidden row,
+// nor disabled.
+void visit_usable(const Elements& elements, const std::function<void(Element&)>& visit);
 
 // A shown text of an update (a string, or an object from language tags to strings): the text
 // for the user, or nothing when it is neither.

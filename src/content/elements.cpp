@@ -143,6 +143,14 @@ void visit(const Elements& elements, const std::function<void(Element&)>& visit)
     for (const auto& element : elements) visit_one(*element, visit);
 }
 
+void visit_usable(const Elements& elements, const std::function<void(Element&)>& visit) {
+    for (const auto& element : elements) {
+        if (element->hidden) continue;
+        if (!*element->disabled) visit(*element);
+        visit_usable(element->children, visit);
+    }
+}
+
 }  // namespace content
 
 void App::init_data_panel() {

@@ -271,7 +271,7 @@ void App::update_messages() {
 
 bool App::inputs_valid() {
     const content::Check* first = nullptr;
-    content::visit(elements_, [&first](content::Element& element) {
+    content::visit_usable(elements_, [&first](content::Element& element) {
         for (const content::Check& check : element.checks) {
             if (!first && !check.valid()) first = &check;
         }

@@ -98,24 +98,35 @@ std::optional<std::string> App::press(const std::string& id) {
     return std::nullopt;
 }
 
-// A scrollbar that the content no longer needs leaves; one that it needs again comes back, in
-// its place beside the canvas.
+// A scrollbar that the content no longer needs leaves, by the rule of the first layout; one
+// that it needs again comes back, in its place beside the canvas. Silent: the log's lines of
+// the first layout are not repeated at every update.
 void App::fit_scrollbars() {
     if (is_closed()) return;
     auto size = [this](const std::string& widget, const char* which) {
         return interp->integer({"winfo", which, widget});
     };
-    auto packed = [this](const std::optional<std::string>& scrollbar) {
-        return scrollbar && !interp->text({"winfo", "manager", *scrollbar}).empty();
+    auto packed = [this](const std::string& scrollbar) {
+        return !interp->text({"winfo", "manager", scrollbar}).empty();
     };
-    if (vertical_scrollbar && !packed(vertical_scrollbar) &&
-        size(topframe, "height") >= size(canvas, "height")) {
-        const std::string& next = packed(horizontal_scrollbar) ? *horizontal_scrollbar : canvas;
-        tcl({"pack", *vertical_scrollbar, "-side", "right", "-fill", "y", "-before", next});
+    if (vertical_scrollbar) {
+        const bool needed = size(topframe, "height") >= size(canvas, "height");
+        if (needed && !packed(*vertical_scrollbar)) {
+            const bool below = horizontal_scrollbar && packed(*horizontal_scrollbar);
+            tcl({"pack", *vertical_scrollbar, "-side", "right", "-fill", "y", "-before",
+                 below ? *horizontal_scrollbar : canvas});
+        } else if (!needed && packed(*vertical_scrollbar)) {
+            tcl({"pack", "forget", *vertical_scrollbar});
+        }
+        interp->call({"update", "idletasks"});
     }
-    if (horizontal_scrollbar && !packed(horizontal_scrollbar) &&
-        size(topframe, "width") >= size(canvas, "width")) {
-        tcl({"pack", *horizontal_scrollbar, "-side", "bottom", "-fill", "x", "-before", canvas});
+    if (horizontal_scrollbar) {
+        const bool needed = size(topframe, "width") >= size(canvas, "width");
+        if (needed && !packed(*horizontal_scrollbar)) {
+            tcl({"pack", *horizontal_scrollbar, "-side", "bottom", "-fill", "x", "-before",
+                 canvas});
+        } else if (!needed && packed(*horizontal_scrollbar)) {
+            tcl({"pack", "forget", *horizontal_scrollbar});
+        }
     }
-    hide_scrollbar_if_not_required();
 }

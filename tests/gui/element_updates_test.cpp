@@ -284,3 +284,60 @@ TEST(Press, PressesAsAClickDoesAndNotADisabledButton) {
 }
 
 }  // namespace
+
+namespace {
+
+// A required input that the user can't fill, disabled or taken off the layout, holds back no
+// answer; its node says it is unavailable.
+TEST(ElementUpdate, AnInputTheUserCantChangeHoldsBackNoAnswer) {
+    for (const char* part : {R"({"enabled": false})", R"({"visible": false})"}) {
+        SCOPED_TRACE(part);
+        InFolder folder;
+        BuiltDialog dialog = build_dialog(Json::parse(R"({"elements": [
+            {"type": "horizontal_layout", "id": "row", "elements": [
+                {"type": "input", "id": "in", "name": "x", "options": {"required": true}}]},
+            {"type": "button", "id": "go", "action": "answer_to_server", "name": "b"}]})"));
+        App& app = *dialog.app;
+        EXPECT_EQ(app.press("go"), std::nullopt);
+        EXPECT_EQ(app.answer_dict.find("b"), nullptr);
+        const std::string target = Json::parse(part).contains("visible") ? "row" : "in";
+        EXPECT_EQ(app.update_element(target, Json::parse(part)), std::nullopt);
+        const a11y::Node& node = *app.access_tree->root().children.at(0);
+        EXPECT_EQ(node.states_now() & a11y::State::unavailable,
+                  target == "in" ? unsigned(a11y::State::unavailable) : 0u);
+        EXPECT_EQ(app.press("go"), std::nullopt);
+        EXPECT_NE(app.answer_dict.find("b"), nullptr);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Content that grows past the window brings its scrollbar back; taken off again, it leaves.
+TEST(AddElements, TheScrollbarFollowsTheContent) {
+    InFolder folder;
+    BuiltDialog dialog = build_dialog(Json::parse(
+        R"({"window_height": 200, "options": {"v_scrollbar": true}, "elements": [{"type": "text"}]})"));
+    App& app = *dialog.app;
+    auto shown = [&] {
+        return !dialog.text({"winfo", "manager", *app.vertical_scrollbar}).empty();
+    };
+    ASSERT_FALSE(shown());
+    // In a row, which an update hides at once.
+    EXPECT_EQ(app.add_elements_after(Json::parse(R"([{"type": "horizontal_layout", "id": "row",
+                                         "elements": [{"type": "horizontal", "id": "first"}]}])"),
+                                     std::nullopt),
+              std::nullopt);
+    Json separators = Json::array();
+    for (int i = 0; i < 20; ++i) separators.push_back({{"type", "horizontal"}});
+    EXPECT_EQ(app.add_elements_after(separators, std::string("first")), std::nullopt);
+    EXPECT_TRUE(shown());
+    // The scrollbar stands right of the canvas, as it was built.
+    EXPECT_GT(dialog.integer({"winfo", "x", *app.vertical_scrollbar}),
+              dialog.integer({"winfo", "x", app.canvas}));
+    EXPECT_EQ(app.update_element("row", Json::parse(R"({"visible": false})")), std::nullopt);
+    EXPECT_FALSE(shown());
+}
+
+}  // namespace
