@@ -20,11 +20,14 @@ a11y::Text Builder::accessible_name(const Json& options, const Json& name) const
 }
 
 a11y::Node& Builder::add_access_node(Element& element, a11y::Node node, a11y::Node* parent) {
-    // An element that an update disabled is unavailable, whatever its own states say.
-    node.states = [states = std::move(node.states), disabled = element.disabled] {
-        const unsigned own = states ? states() : 0u;
-        return *disabled ? own | unsigned(a11y::State::unavailable) : own;
-    };
+    // An element that an update disabled is unavailable, whatever its own states say: the
+    // nodes that a person operates.
+    if (node.focusable) {
+        node.states = [states = std::move(node.states), disabled = element.disabled] {
+            const unsigned own = states ? states() : 0u;
+            return *disabled ? own | unsigned(a11y::State::unavailable) : own;
+        };
+    }
     if (parent) return app.access_tree->add(std::move(node), parent);
     a11y::Node& added = app.access_tree->add(std::move(node), nullptr, nodes_before);
     element.nodes.push_back(&added);
