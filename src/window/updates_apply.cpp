@@ -11,6 +11,9 @@
 
 namespace {
 
+// Once the window is gone, nothing of it can change.
+constexpr const char* CLOSED = "the dialog's window is closed";
+
 std::string no_element(const std::string& id) {
     return "no element with id " + message_text(&static_cast<const Json&>(Json(id)), true);
 }
@@ -29,6 +32,7 @@ a11y::Node* first_node(const content::Elements& elements, std::size_t from) {
 }  // namespace
 
 std::optional<std::string> App::update_element(const std::string& id, const Json& command) {
+    if (is_closed()) return CLOSED;
     content::Element* element = find_element(id);
     if (element == nullptr) return no_element(id);
     const content::Update part{find_key(command, "text"), find_key(command, "value"),
@@ -46,6 +50,7 @@ std::optional<std::string> App::update_element(const std::string& id, const Json
 
 std::optional<std::string> App::add_elements_after(const Json& elements,
                                                    const std::optional<std::string>& after) {
+    if (is_closed()) return CLOSED;
     if (!elements.is_array()) return content::wrong_type("add", elements, "an array of elements");
     content::ListPlace at{data_panel, false, nullptr, &elements_};
     std::size_t position = elements_.size();
@@ -87,6 +92,7 @@ std::optional<std::string> App::add_elements_after(const Json& elements,
 }
 
 std::optional<std::string> App::press(const std::string& id) {
+    if (is_closed()) return CLOSED;
     content::Element* element = find_element(id);
     if (element == nullptr) return no_element(id);
     const std::string quoted = message_text(&static_cast<const Json&>(Json(id)), true);

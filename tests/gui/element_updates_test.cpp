@@ -191,6 +191,9 @@ TEST(ElementUpdate, AnUnknownIdIsNamed) {
     EXPECT_EQ(dialog.app->press("nope"), R"(no element with id "nope")");
     EXPECT_EQ(dialog.app->add_elements_after(Json::array(), std::string("nope")),
               R"(no element with id "nope")");
+    // Once the window is closed, nothing is asked of it.
+    dialog.app->close_window();
+    EXPECT_EQ(dialog.app->press("nope"), "the dialog's window is closed");
 }
 
 TEST(ElementId, ADuplicateOrNonStringIdIsLoggedAndTheElementBuiltWithoutIt) {
