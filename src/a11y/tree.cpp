@@ -1,5 +1,6 @@
 #include "a11y/tree.hpp"
 
+#include <algorithm>
 #include <string_view>
 
 #include "tk/tk.hpp"
@@ -38,12 +39,19 @@ Tree::Tree(tk::Interp& interp) : interp_(&interp) {
 
 Tree::~Tree() = default;
 
-Node& Tree::add(Node node, Node* parent) {
+Node& Tree::add(Node node, Node* parent, Node* before) {
     if (parent == nullptr) parent = &root();
     node.parent = parent;
     nodes_.push_back(std::move(node));
-    parent->children.push_back(&nodes_.back());
-    return nodes_.back();
+    Node& added = nodes_.back();
+    if (before == nullptr) {
+        parent->children.push_back(&added);
+    } else {
+        auto at = std::find(parent->children.begin(), parent->children.end(), before);
+        parent->children.insert(at, &added);
+    }
+    if (bridge_) watch(added);
+    return added;
 }
 
 void Tree::start() {

@@ -89,8 +89,9 @@ class Tree {
     Tree& operator=(const Tree&) = delete;
 
     Node& root() { return nodes_.front(); }
-    // Adds `node` as the last child of `parent` (the root where null).
-    Node& add(Node node, Node* parent = nullptr);
+    // Adds `node` as a child of `parent` (the root where null): before `before`, one of its
+    // children, or as the last where null. Once started, the bridge hears of its changes too.
+    Node& add(Node node, Node* parent = nullptr, Node* before = nullptr);
 
     // Starts the system's bridge where a screen reader can listen, and from then on tells it
     // of focus, value and state changes. Without a listener nothing is bound or traced.

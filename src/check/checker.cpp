@@ -37,12 +37,12 @@ constexpr std::string_view KINDS[] = {"text", "button", "image", "horizontal", "
                                       "horizontal_layout", "input",
                                       // Inputs beyond the single-line text:
                                       "checkbox", "choice", "textarea"};
-constexpr std::string_view TEXT_KEYS[] = {"type", "options", "text"};
+constexpr std::string_view TEXT_KEYS[] = {"type", "options", "text", "id"};
 constexpr std::string_view TEXT_OPTION_KEYS[] = {
     "style",    "padding",   "foreground", "background", "font",
     "fontsize", "fontstyle", "fontweight", "wraplength", "justify"};
-constexpr std::string_view BUTTON_KEYS[] = {"type", "options", "text",  "action",
-                                            "name", "value",   "button"};
+constexpr std::string_view BUTTON_KEYS[] = {"type", "options", "text",   "action",
+                                            "name", "value",   "button", "id"};
 constexpr std::string_view BUTTON_OPTION_KEYS[] = {"foreground",
                                                    "background",
                                                    "background_active",
@@ -54,19 +54,19 @@ constexpr std::string_view BUTTON_OPTION_KEYS[] = {"foreground",
                                                    "padding",
                                                    "url",
                                                    "timeout"};
-constexpr std::string_view IMAGE_KEYS[] = {"type", "options", "url", "file"};
+constexpr std::string_view IMAGE_KEYS[] = {"type", "options", "url", "file", "id"};
 // What screen readers say: a picture's text, a field's name.
 constexpr std::string_view IMAGE_OPTION_KEYS[] = {"alt"};
-constexpr std::string_view SEPARATOR_KEYS[] = {"type", "options"};
-constexpr std::string_view ROW_KEYS[] = {"type", "options", "elements"};
-constexpr std::string_view INPUT_KEYS[] = {"type", "options", "name", "value"};
+constexpr std::string_view SEPARATOR_KEYS[] = {"type", "options", "id"};
+constexpr std::string_view ROW_KEYS[] = {"type", "options", "elements", "id"};
+constexpr std::string_view INPUT_KEYS[] = {"type", "options", "name", "value", "id"};
 // Checked inputs, checkboxes, choices and text areas.
 constexpr std::string_view INPUT_OPTION_KEYS[] = {
     "required", "pattern", "message", "placeholder", "secret", "max_length", "label"};
-constexpr std::string_view CHECKBOX_KEYS[] = {"type", "options", "name", "text", "value"};
-constexpr std::string_view CHOICE_KEYS[] = {"type", "options", "name", "values", "value"};
+constexpr std::string_view CHECKBOX_KEYS[] = {"type", "options", "name", "text", "value", "id"};
+constexpr std::string_view CHOICE_KEYS[] = {"type", "options", "name", "values", "value", "id"};
 constexpr std::string_view CHOICE_OPTION_KEYS[] = {"style", "required", "message", "label"};
-constexpr std::string_view TEXTAREA_KEYS[] = {"type", "options", "name", "value"};
+constexpr std::string_view TEXTAREA_KEYS[] = {"type", "options", "name", "value", "id"};
 constexpr std::string_view TEXTAREA_OPTION_KEYS[] = {"lines", "label"};
 
 // Two lists of keys as one.
@@ -350,6 +350,11 @@ class Walker {
                                   ? read_object(element, "options", Default::where_absent)
                                   : no_options;
         record(pointer, element);
+        if (std::optional<std::string> id = read_element_id(
+                element, [this](const std::string& word) { return ids_.contains(word); })) {
+            ids_.insert(*id);
+        }
+        record(pointer, element);
         const Json* type = find_key(element, "type");
         std::string_view kind;
         if (type && type->is_string()) {
@@ -626,6 +631,8 @@ class Walker {
     std::filesystem::path folder_;
     logger::Capture capture_;
     std::vector<Problem> problems_;
+    // The ids of the elements checked so far, as the dialog builds them.
+    std::unordered_set<std::string> ids_;
     std::unordered_set<std::string> input_names_;
     Shown window_foreground_;
     Shown window_background_;

@@ -1,19 +1,157 @@
+// The content panel and the lists of elements: each element of a list built by its kind, in
+// order, into the list of built elements that the dialog keeps.
+#include <algorithm>
 #include <string>
 
+#include "content/element.hpp"
 #include "content/grid.hpp"
 #include "core/keys.hpp"
 #include "core/log.hpp"
 #include "core/readings.hpp"
 #include "window/app.hpp"
 
-// The builders by element kind, matched exactly and in this order.
-const App::KindBuilder App::BUILDERS[] = {
-    {"text", &App::build_text},         {"button", &App::build_button},
-    {"image", &App::build_image},       {"horizontal", &App::build_horizontal},
-    {"vertical", &App::build_vertical}, {"horizontal_layout", &App::build_horizontal_layout},
-    {"input", &App::build_input},       {"checkbox", &App::build_checkbox},
-    {"choice", &App::build_choice},     {"textarea", &App::build_textarea},
+namespace content {
+
+namespace {
+
+using Make = std::unique_ptr<Element> (*)(Slot slot);
+
+struct KindMaker {
+    std::string_view type;
+    Make make;
 };
+
+// The kinds by their type word, matched exactly and in this order.
+constexpr KindMaker KINDS[] = {
+    {"text", make_text},         {"button", make_button},
+    {"image", make_image},       {"horizontal", make_horizontal},
+    {"vertical", make_vertical}, {"horizontal_layout", make_row},
+    {"input", make_input},       {"checkbox", make_checkbox},
+    {"choice", make_choice},     {"textarea", make_textarea},
+};
+
+std::unique_ptr<Element> make_element(const Json& element, Slot slot) {
+    const Json* type = find_key(element, "type");
+    if (type && type->is_string()) {
+        for (const KindMaker& kind : KINDS) {
+            if (kind.type == type->get_ref<const std::string&>()) return kind.make(std::move(slot));
+        }
+    }
+    return make_failure(std::move(slot), std::string());
+}
+
+}  // namespace
+
+void Builder::build_list(const ListPlace& at, const Json& elements, std::size_t position,
+                         int first_index, std::shared_ptr<const std::string> text_before) {
+    int index = first_index;
+    for (const Json& element : elements) {
+        if (index == GRID_SLOTS) {
+            logger::error(grid_limit_message(elements.size()));
+            return;
+        }
+        preceding_text_ = text_before;
+        Element& built = build_element(at, element, position++, index++);
+        text_before = built.shown_text();
+    }
+}
+
+Element& Builder::build_element(const ListPlace& at, const Json& json, std::size_t position,
+                                int index) {
+    static const Json no_options = Json::object();
+    const Json& options =
+        json.is_object() ? read_object(json, "options", Default::where_absent) : no_options;
+    const Slot slot{at.panel, index, at.horizontal};
+    std::optional<std::string> id = read_id(json);
+    Elements& list = *at.list;
+    auto joined = list.insert(list.begin() + std::ptrdiff_t(position), make_element(json, slot));
+    Element& element = **joined;
+    element.parent = at.parent;
+    element.id = id;
+    ++building_;
+    try {
+        element.build(*this, json, options);
+        --building_;
+    } catch (const tk::Error& error) {
+        --building_;
+        if (app.is_closed()) {
+            if (building_ == 0) commit(element);
+            throw;
+        }
+        // A value that the toolkit refused where no option check caught it (a radio choice
+        // whose entries go beyond the grid's rows among them): the element is replaced by its
+        // failure label and the rest of the dialog is built. What the user never sees answers
+        // nothing.
+        std::string message = "Unable to show element " + std::to_string(index);
+        logger::error(message, {error.what()});
+        *joined = make_failure(slot, message);
+        (*joined)->parent = at.parent;
+        (*joined)->id = id;
+        (*joined)->build(*this, json, options);
+    } catch (...) {
+        // The dialog fails: what was built until then still answers.
+        if (--building_ == 0) commit(element);
+        throw;
+    }
+    if (building_ == 0) commit(**joined);
+    return **joined;
+}
+
+std::optional<std::string> Builder::read_id(const Json& element) {
+    std::optional<std::string> id = read_element_id(element, [this](const std::string& word) {
+        return app.find_element(word) != nullptr ||
+               std::find(pending_ids_.begin(), pending_ids_.end(), word) != pending_ids_.end();
+    });
+    if (id) pending_ids_.push_back(*id);
+    return id;
+}
+
+void Builder::commit(Element& element) {
+    pending_ids_.clear();
+    visit_one(element, [this](Element& built) {
+        for (Input& input : built.inputs) app.text_vars.store(input.name, input.value);
+        if (built.id) app.elements_by_id_.emplace(*built.id, &built);
+    });
+}
+
+void Builder::place(Element& element, const std::string& widget, Kind kind) {
+    element.widget = widget;
+    element.kind = kind;
+    app.place(widget, kind, element.slot.index, element.slot.horizontal);
+}
+
+void Builder::add_failure_label(Element& element, std::string_view text, Kind kind) {
+    std::string label = app.interp->child_path(element.slot.panel);
+    app.tcl({"ttk::label", label, "-text", text, "-style", "Small.TLabel", "-wraplength",
+             app.wrap_pixels(static_cast<double>(app.window_width - 2 * App::SPACE_LEFT))});
+    place(element, label, kind);
+    add_access_node(
+        element,
+        {.role = a11y::Role::label, .widget = label, .name = a11y::fixed(std::string(text))});
+}
+
+void Builder::add_input(Element& element, const Json& name, std::shared_ptr<InputValue> value) {
+    element.inputs.push_back({deep_copy(name), std::move(value)});
+}
+
+void visit_one(Element& element, const std::function<void(Element&)>& visit) {
+    visit(element);
+    for (const auto& child : element.children) visit_one(*child, visit);
+}
+
+void visit(const Elements& elements, const std::function<void(Element&)>& visit) {
+    for (const auto& element : elements) visit_one(*element, visit);
+}
+
+void visit_usable(const Elements& elements, const std::function<void(Element&)>& visit) {
+    for (const auto& element : elements) {
+        if (element->hidden) continue;
+        if (!*element->disabled) visit(*element);
+        visit_usable(element->children, visit);
+    }
+}
+
+}  // namespace content
 
 void App::init_data_panel() {
     tcl({"ttk::style", "configure", "Custom.TFrame"});
@@ -30,92 +168,13 @@ void App::init_data_panel() {
 }
 
 void App::add_elements(const std::string& panel, const Json& elements, bool horizontal) {
-    int index = 0;
-    std::optional<std::string> text_before;
-    for (const Json& element : elements) {
-        if (index == GRID_SLOTS) {
-            logger::error(grid_limit_message(elements.size()));
-            return;
-        }
-        preceding_text_ = text_before;
-        built_text_.reset();
-        build_element(panel, element, index++, horizontal);
-        const Json* type = find_key(element, "type");
-        const bool is_text =
-            type && type->is_string() && type->get_ref<const std::string&>() == "text";
-        text_before = is_text ? built_text_ : std::nullopt;
-    }
+    content::Builder builder(*this);
+    builder.build_list({panel, horizontal, nullptr, &elements_}, elements, elements_.size(), 0);
 }
 
-void App::build_element(const std::string& panel, const Json& element, int index, bool horizontal) {
-    static const Json no_options = Json::object();
-    const Json& options =
-        element.is_object() ? read_object(element, "options", Default::where_absent) : no_options;
-    const Json* type = find_key(element, "type");
-    Builder build = &App::build_unknown;
-    if (type && type->is_string()) {
-        for (const KindBuilder& kind : BUILDERS) {
-            if (kind.type == type->get_ref<const std::string&>()) {
-                build = kind.build;
-                break;
-            }
-        }
-    }
-    const std::size_t inputs_before = staged_inputs_.size();
-    const std::size_t checks_before = staged_checks_.size();
-    ++building_;
-    try {
-        (this->*build)(panel, element, options, index, horizontal);
-        --building_;
-    } catch (const tk::Error& error) {
-        --building_;
-        if (is_closed()) {
-            if (building_ == 0) commit_registrations();
-            throw;
-        }
-        // A value that the toolkit refused where no option check caught it (a radio choice
-        // whose entries go beyond the grid's rows among them): the element is replaced by its
-        // failure label and the rest of the dialog is built. What the user never sees answers
-        // nothing.
-        staged_inputs_.erase(staged_inputs_.begin() + inputs_before, staged_inputs_.end());
-        staged_checks_.erase(staged_checks_.begin() + checks_before, staged_checks_.end());
-        std::string message = "Unable to show element " + std::to_string(index);
-        logger::error(message, {error.what()});
-        add_failure_label(panel, message, Kind::failure, index, horizontal);
-    } catch (...) {
-        // The dialog fails: what was built until then still answers.
-        if (--building_ == 0) commit_registrations();
-        throw;
-    }
-    if (building_ == 0) commit_registrations();
-}
-
-void App::register_input(const Json& name, std::shared_ptr<InputValue> value) {
-    staged_inputs_.emplace_back(deep_copy(name), std::move(value));
-}
-
-void App::commit_registrations() {
-    for (auto& [name, value] : staged_inputs_) text_vars.store(name, std::move(value));
-    staged_inputs_.clear();
-    for (InputCheck& check : staged_checks_) input_checks_.push_back(std::move(check));
-    staged_checks_.clear();
-}
-
-void App::build_unknown(const std::string& panel, const Json& element, const Json&, int index,
-                        bool horizontal) {
-    std::string message = unknown_type_message(element);
-    logger::error(message);
-    add_failure_label(panel, message, Kind::failure, index, horizontal);
-}
-
-void App::add_failure_label(const std::string& panel, std::string_view text, Kind kind, int index,
-                            bool horizontal) {
-    std::string label = interp->child_path(panel);
-    tcl({"ttk::label", label, "-text", text, "-style", "Small.TLabel", "-wraplength",
-         wrap_pixels(static_cast<double>(window_width - 2 * SPACE_LEFT))});
-    place(label, kind, index, horizontal);
-    add_access_node(
-        {.role = a11y::Role::label, .widget = label, .name = a11y::fixed(std::string(text))});
+content::Element* App::find_element(std::string_view id) const {
+    auto found = elements_by_id_.find(id);
+    return found == elements_by_id_.end() ? nullptr : found->second;
 }
 
 void App::place(const std::string& widget, Kind kind, int index, bool horizontal) {

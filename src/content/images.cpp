@@ -3,12 +3,15 @@
 #include <optional>
 #include <string>
 
+#include "content/element.hpp"
 #include "content/grid.hpp"
 #include "content/picture_header.hpp"
 #include "core/keys.hpp"
 #include "core/log.hpp"
 #include "platform/platform.hpp"
 #include "window/app.hpp"
+
+namespace content {
 
 namespace {
 
@@ -71,10 +74,15 @@ std::string create_photo(tk::Interp& interp, std::optional<std::string>& bytes,
     return picture;
 }
 
-}  // namespace
+class Image : public Element {
+  public:
+    using Element::Element;
+    void build(Builder& builder, const Json& element, const Json& options) override;
+};
 
-void App::build_image(const std::string& panel, const Json& element, const Json& options, int index,
-                      bool horizontal) {
+void Image::build(Builder& builder, const Json& element, const Json& options) {
+    App& app = builder.app;
+    const int index = slot.index;
     std::optional<std::string> failure;
     std::optional<std::string> source;
     std::optional<std::string> bytes;
@@ -104,20 +112,29 @@ void App::build_image(const std::string& panel, const Json& element, const Json&
             bytes ? header_to_show(*bytes, *failure) : std::nullopt;
         if (header) {
             try {
-                std::string picture = create_photo(*interp, bytes, *header);
-                std::string label = interp->child_path(panel);
-                tcl({"ttk::label", label, "-image", picture});
-                place(label, Kind::image, index, horizontal);
-                row_images.push_back(picture);
+                std::string picture = create_photo(*app.interp, bytes, *header);
+                std::string label = app.interp->child_path(slot.panel);
+                app.tcl({"ttk::label", label, "-image", picture});
+                builder.place(*this, label, Kind::image);
+                app.row_images.push_back(picture);
                 failure.reset();
                 // Without `alt` the picture is decorative: screen readers pass it by.
                 if (auto alt = read_shown_text(options, "alt", Default::where_unset)) {
-                    add_access_node(
+                    builder.add_access_node(
+                        *this,
                         {.role = a11y::Role::image, .widget = label, .name = a11y::fixed(*alt)});
                 }
             } catch (const tk::Error&) {
             }
         }
     }
-    if (failure) add_failure_label(panel, *failure, Kind::image, index, horizontal);
+    if (failure) builder.add_failure_label(*this, *failure, Kind::image);
 }
+
+}  // namespace
+
+std::unique_ptr<Element> make_image(Slot slot) {
+    return std::make_unique<Image>("image", std::move(slot));
+}
+
+}  // namespace content

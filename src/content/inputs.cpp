@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "content/element.hpp"
 #include "content/grid.hpp"
 #include "core/input_readings.hpp"
 #include "core/keys.hpp"
@@ -33,107 +34,154 @@ bool changes_text(std::string_view call) {
 
 }  // namespace
 
-void App::build_input(const std::string& panel, const Json& element, const Json& options, int index,
-                      bool horizontal) {
+namespace content {
+
+namespace {
+
+class Entry : public Element {
+  public:
+    using Element::Element;
+    void build(Builder& builder, const Json& element, const Json& options) override;
+
+  protected:
+    Problem set_value(App&, const Json& value) override {
+        if (!value.is_string()) return wrong_type("value", value, "a string");
+        text_->set(value.get_ref<const std::string&>());
+        return std::nullopt;
+    }
+    Problem set_enabled(App& app, bool enabled) override { return enable(app, entry_, enabled); }
+
+  private:
+    std::shared_ptr<InputValue> text_;
+    std::string entry_;
+};
+
+void Entry::build(Builder& builder, const Json& element, const Json& options) {
+    App& app = builder.app;
     const InputRules rules = read_input_rules(options);
     const std::optional<std::string> placeholder =
         read_shown_text(options, "placeholder", Default::where_unset);
     const bool secret = read_secret(options);
-    auto text = std::make_shared<InputValue>(*interp, read_input_text(element, secret));
+    auto text = text_ = std::make_shared<InputValue>(*app.interp, read_input_text(element, secret));
     text->secret = secret;
     const Json name = read_input_name(element);
-    register_input(name, text);
+    builder.add_input(*this, name, text);
 
-    const Field field = open_field(panel, options, rules.required);
-    std::string entry = interp->child_path(field.parent);
-    tcl({"ttk::entry", entry, "-textvariable", text->name()});
-    if (secret) tcl({entry, "configure", "-show", SECRET_BULLET});
+    const Builder::Field field = builder.open_field(slot.panel, options, rules.required);
+    std::string entry = entry_ = app.interp->child_path(field.parent);
+    app.tcl({"ttk::entry", entry, "-textvariable", text->name()});
+    if (secret) app.tcl({entry, "configure", "-show", SECRET_BULLET});
     if (rules.max_length) {
         // Typing that makes the text longer than the limit is refused; a first text beyond it
         // may still be shortened.
         const std::size_t longest = std::size_t(*rules.max_length);
-        std::string allow = interp->function([longest](const std::vector<std::string>& args) {
+        std::string allow = app.interp->function([longest](const std::vector<std::string>& args) {
             const std::size_t after = count_characters(args.at(0));
             return after <= longest || after < count_characters(args.at(1)) ? "1" : "0";
         });
-        tcl({entry, "configure", "-validate", "key", "-validatecommand",
-             tk::Obj::text_list({allow, "%P", "%s"})});
+        app.tcl({entry, "configure", "-validate", "key", "-validatecommand",
+                 tk::Obj::text_list({allow, "%P", "%s"})});
     }
     if (placeholder) {
-        configure_field_styles();
+        app.configure_field_styles();
         // A label over the empty entry: the hint is never the entry's text.
-        std::string hint = interp->child_path(field.parent);
-        tcl({"ttk::label", hint, "-text", *placeholder, "-style", PLACEHOLDER_STYLE, "-font",
-             ENTRY_FONT, "-padding", 0});
-        const std::string update = interp->command([this, entry, hint, text] {
-            const bool shown = text->get().empty() && interp->text({"focus"}) != entry;
+        std::string hint = app.interp->child_path(field.parent);
+        app.tcl({"ttk::label", hint, "-text", *placeholder, "-style", PLACEHOLDER_STYLE, "-font",
+                 ENTRY_FONT, "-padding", 0});
+        const std::string update = app.interp->command([&app = app, entry, hint, text] {
+            const bool shown = text->get().empty() && app.interp->text({"focus"}) != entry;
             if (shown) {
-                tcl({"place", hint, "-in", entry, "-x", 5, "-rely", 0.5, "-anchor", "w"});
+                app.tcl({"place", hint, "-in", entry, "-x", 5, "-rely", 0.5, "-anchor", "w"});
             } else {
-                tcl({"place", "forget", hint});
+                app.tcl({"place", "forget", hint});
             }
         });
-        tcl({"bind", entry, "<FocusIn>", "+" + update});
-        tcl({"bind", entry, "<FocusOut>", "+" + update});
-        tcl({"trace", "add", "variable", text->name(), "write", update});
-        tcl({"bind", hint, "<Button-1>", interp->command([this, entry] {
-                 tcl({"focus", entry});
-             })});
-        tcl({update});
+        app.tcl({"bind", entry, "<FocusIn>", "+" + update});
+        app.tcl({"bind", entry, "<FocusOut>", "+" + update});
+        app.tcl({"trace", "add", "variable", text->name(), "write", update});
+        app.tcl({"bind", hint, "<Button-1>", app.interp->command([&app = app, entry] {
+                     app.tcl({"focus", entry});
+                 })});
+        app.tcl({update});
     }
-    close_field(field, entry, index, horizontal);
+    builder.close_field(*this, field, entry);
     auto valid = [rules, text] { return is_valid_text(rules, text->get()); };
     if (rules.checks_anything()) {
         std::function<bool()> shows_message;
         if (field.message_for_empty_only) shows_message = [text] { return text->get().empty(); };
-        add_input_check({name, entry, valid, field.message, std::move(shows_message)}, *text);
+        builder.add_check(*this, {name, entry, valid, field.message, std::move(shows_message)},
+                          *text);
     }
     a11y::Node node{.role = secret ? a11y::Role::password_text : a11y::Role::entry,
                     .widget = entry,
-                    .name = a11y::fixed(accessible_name(options, name)),
-                    .states = field_states(rules.required, valid),
+                    .name = builder.accessible_name(options, name),
+                    .states = builder.field_states(rules.required, valid),
                     .focusable = true,
                     .variable = text->name()};
     // A secret's text is never told.
     if (!secret) node.value = [text] { return std::optional(text->get()); };
     if (field.message_text) node.description = a11y::fixed(*field.message_text);
-    add_access_node(std::move(node));
+    builder.add_access_node(*this, std::move(node));
 }
 
-void App::build_textarea(const std::string& panel, const Json& element, const Json& options,
-                         int index, bool horizontal) {
+class TextArea : public Element {
+  public:
+    using Element::Element;
+    void build(Builder& builder, const Json& element, const Json& options) override;
+
+  protected:
+    // The widget's text is replaced as an edit would replace it, which the live text follows;
+    // a disabled text widget takes no edit, so it is enabled for the moment.
+    Problem set_value(App& app, const Json& value) override {
+        if (!value.is_string()) return wrong_type("value", value, "a string");
+        const std::string state = app.interp->text({widget, "cget", "-state"});
+        app.tcl({widget, "configure", "-state", "normal"});
+        app.tcl({widget, "replace", "1.0", "end-1c", value.get_ref<const std::string&>()});
+        app.tcl({widget, "configure", "-state", state});
+        return std::nullopt;
+    }
+    Problem set_enabled(App& app, bool enabled) override {
+        app.tcl({widget, "configure", "-state", enabled ? "normal" : "disabled"});
+        return std::nullopt;
+    }
+};
+
+void TextArea::build(Builder& builder, const Json& element, const Json& options) {
+    App& app = builder.app;
     const std::string initial = read_input_text(element);
-    auto text = std::make_shared<InputValue>(*interp, initial);
+    auto text = std::make_shared<InputValue>(*app.interp, initial);
     const Json name = read_input_name(element);
-    register_input(name, text);
+    builder.add_input(*this, name, text);
     const long long lines = read_textarea_lines(options);
 
-    const std::string area = interp->child_path(panel);
-    const std::string border = interp->text({"ttk::style", "lookup", "TEntry", "-bordercolor"});
-    const std::string field = interp->text({"ttk::style", "lookup", "TEntry", "-fieldbackground"});
-    const std::string text_colour = interp->text({"ttk::style", "lookup", "TEntry", "-foreground"});
+    const std::string area = app.interp->child_path(slot.panel);
+    const std::string border = app.interp->text({"ttk::style", "lookup", "TEntry", "-bordercolor"});
+    const std::string field =
+        app.interp->text({"ttk::style", "lookup", "TEntry", "-fieldbackground"});
+    const std::string text_colour =
+        app.interp->text({"ttk::style", "lookup", "TEntry", "-foreground"});
     const std::string focus =
-        interp->text({"ttk::style", "lookup", "TEntry", "-lightcolor", "focus"});
-    tcl({"text", area, "-height", lines, "-width", 20, "-wrap", "word", "-undo", 1});
+        app.interp->text({"ttk::style", "lookup", "TEntry", "-lightcolor", "focus"});
+    app.tcl({"text", area, "-height", lines, "-width", 20, "-wrap", "word", "-undo", 1});
     // Drawn as the theme draws an entry: its font, field colour and border.
-    tcl({area, "configure", "-font", ENTRY_FONT, "-relief", "flat", "-borderwidth", 0, "-padx", 4,
-         "-pady", 2, "-background", field.empty() ? "white" : field, "-foreground",
-         text_colour.empty() ? "black" : text_colour});
-    tcl({area, "configure", "-highlightthickness", 1, "-highlightbackground",
-         border.empty() ? "#9e9a91" : border, "-highlightcolor",
-         focus.empty() ? "#4a6984" : focus});
-    tcl({area, "insert", "1.0", initial});
-    tcl({area, "edit", "reset"});
+    app.tcl({area, "configure", "-font", ENTRY_FONT, "-relief", "flat", "-borderwidth", 0, "-padx",
+             4, "-pady", 2, "-background", field.empty() ? "white" : field, "-foreground",
+             text_colour.empty() ? "black" : text_colour});
+    app.tcl({area, "configure", "-highlightthickness", 1, "-highlightbackground",
+             border.empty() ? "#9e9a91" : border, "-highlightcolor",
+             focus.empty() ? "#4a6984" : focus});
+    app.tcl({area, "insert", "1.0", initial});
+    app.tcl({area, "edit", "reset"});
     // The live text follows every change at once, for an answer written once the widget is
     // gone: a trace on the widget's command, which every edit goes through (an event such as
     // <<Modified>> would wait in the queue behind a close that may already be there).
-    tcl({"trace", "add", "execution", area, "leave",
-         interp->function([this, area, text](const std::vector<std::string>& args) {
-             if (!args.empty() && changes_text(args[0])) {
-                 text->set(interp->text({area, "get", "1.0", "end-1c"}));
-             }
-             return std::string();
-         })});
+    app.tcl({"trace", "add", "execution", area, "leave",
+             app.interp->function([&app = app, area, text](const std::vector<std::string>& args) {
+                 if (!args.empty() && changes_text(args[0])) {
+                     text->set(app.interp->text({area, "get", "1.0", "end-1c"}));
+                 }
+                 return std::string();
+             })});
     // Tab and Shift-Tab (Tk's traversal events) move the focus on and back, as they do from an
     // entry, instead of typing a tab.
     struct FocusKey {
@@ -143,73 +191,91 @@ void App::build_textarea(const std::string& panel, const Json& element, const Js
     for (const FocusKey& focus_key :
          {FocusKey{"<<NextWindow>>", "tk_focusNext"}, FocusKey{"<<PrevWindow>>", "tk_focusPrev"}}) {
         const std::string step = focus_key.step;
-        const std::string move = interp->command([this, area, step] {
-            std::string next = interp->text({step, area});
-            if (!next.empty()) tcl({"tk::TabToWindow", next});
+        const std::string move = app.interp->command([&app = app, area, step] {
+            std::string next = app.interp->text({step, area});
+            if (!next.empty()) app.tcl({"tk::TabToWindow", next});
         });
-        tcl({"bind", area, focus_key.key, move + "\nbreak"});
+        app.tcl({"bind", area, focus_key.key, move + "\nbreak"});
     }
-    place(area, Kind::input, index, horizontal);
-    add_access_node({.role = a11y::Role::text_area,
-                     .widget = area,
-                     .name = a11y::fixed(accessible_name(options, name)),
-                     .value = [text] { return std::optional(text->get()); },
-                     .states = [] { return unsigned(a11y::State::multi_line); },
-                     .focusable = true,
-                     .variable = text->name()});
+    builder.place(*this, area, Kind::input);
+    builder.add_access_node(*this, {.role = a11y::Role::text_area,
+                                    .widget = area,
+                                    .name = builder.accessible_name(options, name),
+                                    .value = [text] { return std::optional(text->get()); },
+                                    .states = [] { return unsigned(a11y::State::multi_line); },
+                                    .focusable = true,
+                                    .variable = text->name()});
 }
 
-App::Field App::open_field(const std::string& panel, const Json& options, bool required) {
+}  // namespace
+
+std::unique_ptr<Element> make_input(Slot slot) {
+    return std::make_unique<Entry>("input", std::move(slot));
+}
+
+std::unique_ptr<Element> make_textarea(Slot slot) {
+    return std::make_unique<TextArea>("textarea", std::move(slot));
+}
+
+Builder::Field Builder::open_field(const std::string& panel, const Json& options, bool required) {
     const std::optional<InputMessage> message = read_input_message(options, required);
     if (!message) return {panel, std::nullopt, std::nullopt, std::nullopt, false};
-    configure_field_styles();
-    Field field{interp->child_path(panel), std::nullopt, std::nullopt, message->text,
+    app.configure_field_styles();
+    Field field{app.interp->child_path(panel), std::nullopt, std::nullopt, message->text,
                 message->for_empty_only};
     field.holder = field.parent;
-    tcl({"ttk::frame", *field.holder});
-    tcl({"grid", "columnconfigure", *field.holder, 0, "-weight", 1});
-    field.message = interp->child_path(*field.holder);
-    tcl({"ttk::label", *field.message, "-text", message->text, "-style", MESSAGE_STYLE,
-         "-wraplength", wrap_pixels(static_cast<double>(window_width - 2 * SPACE_LEFT))});
-    tcl({"grid", *field.message, "-row", 1, "-column", 0, "-sticky", "w"});
-    tcl({"grid", "remove", *field.message});
+    app.tcl({"ttk::frame", *field.holder});
+    app.tcl({"grid", "columnconfigure", *field.holder, 0, "-weight", 1});
+    field.message = app.interp->child_path(*field.holder);
+    app.tcl({"ttk::label", *field.message, "-text", message->text, "-style", MESSAGE_STYLE,
+             "-wraplength",
+             app.wrap_pixels(static_cast<double>(app.window_width - 2 * App::SPACE_LEFT))});
+    app.tcl({"grid", *field.message, "-row", 1, "-column", 0, "-sticky", "w"});
+    app.tcl({"grid", "remove", *field.message});
     return field;
 }
 
-void App::close_field(const Field& field, const std::string& widget, int index, bool horizontal) {
+void Builder::close_field(Element& element, const Field& field, const std::string& widget) {
     if (!field.holder) {
-        place(widget, Kind::input, index, horizontal);
+        place(element, widget, Kind::input);
         return;
     }
-    tcl({"grid", widget, "-row", 0, "-column", 0, "-sticky", "we"});
-    place(*field.holder, Kind::input, index, horizontal);
+    app.tcl({"grid", widget, "-row", 0, "-column", 0, "-sticky", "we"});
+    place(element, *field.holder, Kind::input);
 }
 
-void App::add_input_check(InputCheck check, const InputValue& value) {
+void Builder::add_check(Element& element, Check check, const InputValue& value) {
     if (check.message) {
-        tcl({"trace", "add", "variable", value.name(), "write",
-             interp->command([this] { update_messages(); })});
+        App* dialog = &app;
+        app.tcl({"trace", "add", "variable", value.name(), "write",
+                 app.interp->command([dialog] { dialog->update_messages(); })});
     }
-    staged_checks_.push_back(std::move(check));
+    element.checks.push_back(std::move(check));
 }
+
+}  // namespace content
 
 void App::update_messages() {
     if (!messages_shown_) return;
-    for (const InputCheck& check : input_checks_) {
-        if (!check.message) continue;
-        if (!(check.shows_message ? check.shows_message() : !check.valid())) {
-            tcl({"grid", "remove", *check.message});
-        } else {
-            tcl({"grid", *check.message});
+    content::visit(elements_, [this](content::Element& element) {
+        for (const content::Check& check : element.checks) {
+            if (!check.message) continue;
+            if (!(check.shows_message ? check.shows_message() : !check.valid())) {
+                tcl({"grid", "remove", *check.message});
+            } else {
+                tcl({"grid", *check.message});
+            }
         }
-    }
+    });
 }
 
 bool App::inputs_valid() {
-    const InputCheck* first = nullptr;
-    for (const InputCheck& check : input_checks_) {
-        if (!first && !check.valid()) first = &check;
-    }
+    const content::Check* first = nullptr;
+    content::visit_usable(elements_, [&first](content::Element& element) {
+        for (const content::Check& check : element.checks) {
+            if (!first && !check.valid()) first = &check;
+        }
+    });
     if (first == nullptr) return true;
     logger::info("answer refused: the input " + display_text(&first->name) + " is not valid");
     messages_shown_ = true;

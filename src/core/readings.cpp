@@ -188,6 +188,21 @@ std::string grid_limit_message(std::size_t count) {
            " left out";
 }
 
+std::optional<std::string> read_element_id(const Json& element,
+                                           const std::function<bool(const std::string&)>& taken) {
+    const Json* id = find_key(element, "id");
+    if (id == nullptr) return std::nullopt;
+    if (!id->is_string()) {
+        log_invalid("id", *id, "a string");
+        return std::nullopt;
+    }
+    if (taken(id->get_ref<const std::string&>())) {
+        log_invalid("id", *id, "an id that no other element has");
+        return std::nullopt;
+    }
+    return id->get<std::string>();
+}
+
 std::string row_depth_message() {
     return "Unable to show a row nested deeper than " + std::to_string(MAX_ROW_DEPTH) + " levels";
 }

@@ -4,6 +4,7 @@
 // two never disagree about a value. Nothing here needs the toolkit.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -105,6 +106,13 @@ std::string grid_limit_message(std::size_t count);
 
 // The message, and failure label, of an element that no builder takes.
 std::string unknown_type_message(const Json& element);
+
+// An element's `id`, by which the dialog's updates find it: a string that no element before
+// it has (`taken` says which are had). Another value logs "Invalid id {value}: expected a
+// string", one that is taken "... expected an id that no other element has", and either gives
+// nothing: the element is built as without it.
+std::optional<std::string> read_element_id(const Json& element,
+                                           const std::function<bool(const std::string&)>& taken);
 
 // ---- The countdown, the answer's ending key and the keyboard option ----
 

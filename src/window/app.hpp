@@ -1,4 +1,5 @@
-// The dialog window: one object that holds the main window, every widget and all dialog state.
+// The dialog window: the main window, the scroll area, the status line, the loop, the answer
+// record and the list of built elements, each an object of its kind (content/element.hpp).
 // Its operations live in the file of the part of the program that owns them: construction,
 // run, quit and write_answer_file in window/app.cpp (the file itself is written by
 // core/answer_file.cpp), create_style in window/style.cpp, the content in content/.
@@ -7,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "a11y/tree.hpp"
+#include "content/element.hpp"
 #include "content/input_value.hpp"
 #include "core/answer_record.hpp"
 #include "core/json.hpp"
@@ -125,80 +128,7 @@ class App {
     // The window's background: white, or the high-contrast window colour.
     std::string window_colour() const { return high_contrast ? high_contrast->window : "white"; }
 
-  private:
-    using Builder = void (App::*)(const std::string& panel, const Json& element,
-                                  const Json& options, int index, bool horizontal);
-    struct KindBuilder {
-        std::string_view type;
-        Builder build;
-    };
-    static const KindBuilder BUILDERS[];
-
-    void build_element(const std::string& panel, const Json& element, int index, bool horizontal);
-    void build_text(const std::string& panel, const Json& element, const Json& options, int index,
-                    bool horizontal);
-    void build_unknown(const std::string& panel, const Json& element, const Json& options,
-                       int index, bool horizontal);
-    void build_button(const std::string& panel, const Json& element, const Json& options, int index,
-                      bool horizontal);
-    // Configures "Custom{index}.TButton" from a button's options and returns its name.
-    std::string build_custom_button_style(const Json& options, int index);
-    void build_image(const std::string& panel, const Json& element, const Json& options, int index,
-                     bool horizontal);
-    void build_horizontal(const std::string& panel, const Json& element, const Json& options,
-                          int index, bool horizontal);
-    void build_vertical(const std::string& panel, const Json& element, const Json& options,
-                        int index, bool horizontal);
-    void build_horizontal_layout(const std::string& panel, const Json& element, const Json& options,
-                                 int index, bool horizontal);
-    void build_input(const std::string& panel, const Json& element, const Json& options, int index,
-                     bool horizontal);
-    void build_checkbox(const std::string& panel, const Json& element, const Json& options,
-                        int index, bool horizontal);
-    void build_choice(const std::string& panel, const Json& element, const Json& options, int index,
-                      bool horizontal);
-    void build_textarea(const std::string& panel, const Json& element, const Json& options,
-                        int index, bool horizontal);
-
-    // Where an input-like element's widget goes: on the panel, or, when the element has a
-    // message to show under it, in a frame of its own with the message's label below.
-    struct Field {
-        std::string parent;                  // the widget's parent
-        std::optional<std::string> holder;   // the frame, placed instead of the widget
-        std::optional<std::string> message;  // the message's label, hidden at first
-        std::optional<std::string> message_text;
-        bool message_for_empty_only = false;  // the built-in message of a required field
-    };
-    // `required`: the element's check refuses an empty value, for which a field without a
-    // message of its own shows the built-in one.
-    Field open_field(const std::string& panel, const Json& options, bool required);
-    // Places the field's widget by the grid rules of inputs.
-    void close_field(const Field& field, const std::string& widget, int index, bool horizontal);
-    // What an answering press checks of one element, and what it shows when the check fails.
-    struct InputCheck {
-        Json name;
-        std::string focus;  // the widget that takes the focus
-        std::function<bool()> valid;
-        std::optional<std::string> message;
-        // Whether the message shows once messages do; where empty, while the check fails.
-        std::function<bool()> shows_message;
-    };
-    // Registers a check; its message follows the value's changes once messages show.
-    void add_input_check(InputCheck check, const InputValue& value);
-    // Registers an element's value in text_vars. Registrations and checks wait until the
-    // outermost element being built is done, and those of an element that fails are dropped.
-    void register_input(const Json& name, std::shared_ptr<InputValue> value);
-    void commit_registrations();
-    std::vector<std::pair<Json, std::shared_ptr<InputValue>>> staged_inputs_;
-    std::vector<InputCheck> staged_checks_;
-    int building_ = 0;  // elements being built, one inside the other
-    void update_messages();
-    // The styles of checkboxes, radio buttons and messages, made when the first is built.
-    void configure_field_styles();
-
-    // A label in "Small.TLabel" that stands where an element can't be shown.
-    void add_failure_label(const std::string& panel, std::string_view text, Kind kind, int index,
-                           bool horizontal);
+    // Building services of the element kinds (content/).
     // Places a widget on its panel's grid by the grid rules.
     void place(const std::string& widget, Kind kind, int index, bool horizontal);
     // Sets one widget option from the description; a value Tk refuses is logged and skipped.
@@ -206,40 +136,59 @@ class App {
                           std::string_view key, const Json& shown);
     // Whether Tk knows `colour`; an unknown one is logged under `key`.
     bool is_known_colour(const std::string& colour, std::string_view key);
+    // The styles of checkboxes, radio buttons and messages, made when the first is built.
+    void configure_field_styles();
+    // A ttk style's focus ring in `colour`, on a darker face (window/keyboard.cpp).
+    void style_focus_ring(const std::string& style, const std::string& colour);
+    // Shows or hides each input's message by its check, once messages show.
+    void update_messages();
+    // Whether the keyboard option is on.
+    bool keyboard() const { return keyboard_; }
+    bool is_closed() const;
+
+    // The built elements (content/element.hpp): the element whose `id` that is, or null.
+    content::Element* find_element(std::string_view id) const;
+
+    // What the update channel asks of the built dialog (window/updates_apply.cpp); each returns
+    // the problem, a short message, or nothing when it was applied.
+    // The element part of `command` ("text", "value", "enabled", "visible") to the element `id`.
+    std::optional<std::string> update_element(const std::string& id, const Json& command);
+    // Builds `elements` (an array) at the end of the content panel, or after the element
+    // `after` in its own list, the later elements of that list moving on by as many places.
+    std::optional<std::string> add_elements_after(const Json& elements,
+                                                  const std::optional<std::string>& after);
+    // Presses the button `id` as a click would: nothing where it is disabled.
+    std::optional<std::string> press(const std::string& id);
+
+  private:
+    friend class content::Builder;
 
     // The construction's steps after the toolkit has started: the window shown, then filled.
     void build_window(const Json& options);
     // Runs `steps`, which end early once the window has been closed: a toolkit error after the
     // close ends them too, and is no failure.
     void unless_closed(const std::function<void()>& steps);
-    bool is_closed() const;
 
     // Vertical placement correction, window icon and window attributes.
     void correct_vertical_position();
     void set_window_icon();
     void apply_window_attributes(const Json& options);
 
-    // Accessible descriptions (content/accessible.cpp). An input's name: its `label`, else the
-    // text element directly before it in the same list, else its answer name.
-    std::string accessible_name(const Json& options, const Json& name) const;
-    a11y::Node& add_access_node(a11y::Node node, a11y::Node* parent = nullptr);
+    // The status line's accessible node (content/accessible.cpp).
     void add_status_node();
-    // The states that an answering press's check gives a field: required, and invalid while
-    // its message shows.
-    std::function<unsigned()> field_states(bool required, std::function<bool()> valid) const;
-    // The default action of a button, checkbox or radio button: the widget's own invoke, as a
-    // click runs it.
-    std::function<void()> invoke_action(const std::string& widget);
-    std::optional<std::string> preceding_text_;  // of the element being built
-    std::optional<std::string> built_text_;      // what the last text element showed
     a11y::Node* status_node_ = nullptr;
 
-    std::vector<InputCheck> input_checks_;
+    // The built elements of the content panel in their order, rows holding theirs, and every
+    // element with an id by it.
+    content::Elements elements_;
+    std::map<std::string, content::Element*, std::less<>> elements_by_id_;
+    // The scrollbars follow content that grew or shrank after the run started.
+    void fit_scrollbars();
+
     bool messages_shown_ = false;  // since the first refused press
     bool field_styles_configured_ = false;
     bool quit_requested_ = false;
     bool closed_ = false;  // by close_window
-    int row_depth_ = 0;    // row frames around the list being built
 
     void countdown_tick();
     void countdown_elapsed();
@@ -255,15 +204,9 @@ class App {
     std::optional<std::string> ending_;
     std::string_view presser_ = ENDING_BUTTON;
 
-    // Notes a button that Return may press: the first with `"default": true`, the first
-    // "answer_to_server".
-    void note_return_target(const std::string& button, const Json& element);
     void focus_first_input(const std::string& target);
-    void style_focus_ring(const std::string& style, const std::string& colour);
     // `colour` with each component at two thirds, as "#rrggbb".
     std::string darker(const std::string& colour);
     void scroll_content(const std::string& widget, long long amount, const char* what);
-    bool keyboard_ = false;            // the window options' `keyboard`
-    std::string default_button_;       // the first button with `"default": true`
-    std::string first_answer_button_;  // the first "answer_to_server" button
+    bool keyboard_ = false;  // the window options' `keyboard`
 };

@@ -59,16 +59,18 @@ std::string App::darker(const std::string& colour) {
     return out;
 }
 
-void App::note_return_target(const std::string& button, const Json& element) {
-    if (read_default_button(element) && default_button_.empty()) default_button_ = button;
-    const Json* action = find_key(element, "action");
-    if (first_answer_button_.empty() && action && *action == "answer_to_server") {
-        first_answer_button_ = button;
-    }
-}
-
+// The button that Return presses: the first with `"default": true`, else the first
+// "answer_to_server" one.
 void App::bind_keyboard() {
-    const std::string target = default_button_.empty() ? first_answer_button_ : default_button_;
+    std::string default_button;
+    std::string first_answer_button;
+    content::visit(elements_, [&](content::Element& element) {
+        if (element.default_target && default_button.empty()) default_button = element.widget;
+        if (element.answer_target && first_answer_button.empty()) {
+            first_answer_button = element.widget;
+        }
+    });
+    const std::string target = default_button.empty() ? first_answer_button : default_button;
     if (!target.empty()) tcl({target, "configure", "-default", "active"});
 
     // Bound to the main window's tag, which every widget of the dialog carries after its own

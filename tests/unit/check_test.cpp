@@ -133,6 +133,12 @@ TEST_F(Check, ReportsTheDialogsMessagesAtTheirValues) {
           "not supported: only http and https are taken)",
           "2:45 error Unable to load image h/x.png [/elements/1/url] (The address names no "
           "protocol: only http and https are taken)"}},
+        {"ids that no update could find",
+         R"({"elements": [{"type": "text", "id": "t"}, {"type": "button", "id": 2},
+             {"type": "horizontal_layout", "elements": [{"type": "input", "id": "t"}]}]})",
+         {"1:63 error Invalid id 2: expected a string [/elements/1/id]",
+          "2:75 error Invalid id \"t\": expected an id that no other element has "
+          "[/elements/2/elements/0/id]"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
