@@ -11,19 +11,16 @@ class Walk {
   public:
     void elements(const Json& list, const std::string& pointer, int depth) {
         if (!list.is_array() || depth > MAX_ROW_DEPTH) return;
-        const Json* before = nullptr;
+        bool after_text = false;
         std::size_t index = 0;
         for (const Json& element : list) {
-            element_at(element, before, pointer + "/" + std::to_string(index++), depth);
-            before = &element;
+            element_at(element, after_text, pointer + "/" + std::to_string(index++), depth);
+            after_text = is_text_element(element);
         }
     }
 
-    std::vector<Problem> problems;
-
-  private:
-    void element_at(const Json& element, const Json* before, const std::string& pointer,
-                    int depth) {
+    // What follows a text element is named by it.
+    void element_at(const Json& element, bool after_text, const std::string& pointer, int depth) {
         if (!element.is_object()) return;
         const Json* type = find_key(element, "type");
         const std::string kind = type && type->is_string() ? type->get<std::string>() : "";
@@ -35,7 +32,7 @@ class Walk {
             if (inner) elements(*inner, pointer + "/elements", depth + 1);
         } else if (kind == "input" || kind == "textarea" || kind == "choice" ||
                    (kind == "checkbox" && !has_text(element))) {
-            if (!find_key(options, "label") && !is_text_element(before)) {
+            if (!find_key(options, "label") && !after_text) {
                 warn(pointer, "The " + kind + " has no accessible name but its answer name",
                      "give it \"options\": {\"label\": ...} or a text element before it");
             }
@@ -47,16 +44,19 @@ class Walk {
         }
     }
 
+    static bool is_text_element(const Json& element) {
+        if (!element.is_object()) return false;
+        const Json* type = find_key(element, "type");
+        return type && type->is_string() && type->get_ref<const std::string&>() == "text" &&
+               has_text(element);
+    }
+
+    std::vector<Problem> problems;
+
+  private:
     static bool has_text(const Json& element) {
         const Json* text = find_key(element, "text");
         return text && !(text->is_string() && text->get_ref<const std::string&>().empty());
-    }
-
-    static bool is_text_element(const Json* element) {
-        if (element == nullptr || !element->is_object()) return false;
-        const Json* type = find_key(*element, "type");
-        return type && type->is_string() && type->get_ref<const std::string&>() == "text" &&
-               has_text(*element);
     }
 
     void warn(const std::string& pointer, std::string message, std::string hint) {
@@ -65,6 +65,13 @@ class Walk {
 };
 
 }  // namespace
+
+void AccessibilityWalk::top_element(const Json& element, std::size_t index) {
+    Walk walk;
+    walk.element_at(element, after_text_, "/elements/" + std::to_string(index), 0);
+    after_text_ = Walk::is_text_element(element);
+    for (Problem& problem : walk.problems) problems.push_back(std::move(problem));
+}
 
 std::vector<Problem> accessibility_problems(const Json& description) {
     Walk walk;

@@ -2,6 +2,7 @@
 // low vision would miss.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "check/checker.hpp"
@@ -11,3 +12,13 @@
 // JSON pointer. Text that stands out too little is the checker's own warning, with or without
 // this.
 std::vector<Problem> accessibility_problems(const Json& description);
+
+// The same warnings, the top-level elements given one at a time, in their order.
+class AccessibilityWalk {
+  public:
+    void top_element(const Json& element, std::size_t index);
+    std::vector<Problem> problems;
+
+  private:
+    bool after_text_ = false;  // the element before was a text element
+};

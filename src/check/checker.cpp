@@ -102,7 +102,10 @@ bool is_action_word(const Json* action) {
 
 class Walker {
   public:
-    explicit Walker(std::filesystem::path folder) : folder_(std::move(folder)) {}
+    // `text` is the description's text, from which the top-level elements that its reading
+    // left unbuilt are built one at a time; `accessibility`, where given, is shown each of them.
+    Walker(std::filesystem::path folder, std::string_view text, AccessibilityWalk* accessibility)
+        : folder_(std::move(folder)), text_(text), accessibility_(accessibility) {}
 
     std::vector<Problem> check(const Json& description) {
         check_keys(description, "", ALL_TOP_KEYS);
@@ -334,13 +337,29 @@ class Walker {
     // the first of them is where the dialog's line is placed.
     void check_elements(const Json& elements, const std::string& pointer, int depth) {
         std::size_t index = 0;
-        for (const Json& element : elements) {
+        for (const Json& item : elements) {
+            // Built here where the reading left it unbuilt, and dropped once checked, so that a
+            // large description is never held built whole.
+            const Json built = is_deferred(item) ? build_deferred(text_, item) : Json();
+            const Json& element = is_deferred(item) ? built : item;
+            const bool top = depth == 0 && accessibility_;
+            if (top) accessibility_->top_element(element, index);
             const std::string at = pointer + "/" + std::to_string(index);
             if (index++ == GRID_SLOTS) {
                 add(at, "error", grid_limit_message(elements.size()));
+                if (top) show_accessibility(elements, index);
                 return;
             }
             check_element(element, at, depth);
+        }
+    }
+
+    // The top-level elements from `index` on, which the dialog doesn't build.
+    void show_accessibility(const Json& elements, std::size_t index) {
+        for (; index < elements.size(); ++index) {
+            const Json& item = elements[index];
+            accessibility_->top_element(is_deferred(item) ? build_deferred(text_, item) : item,
+                                        index);
         }
     }
 
@@ -624,6 +643,8 @@ class Walker {
     }
 
     std::filesystem::path folder_;
+    std::string_view text_;
+    AccessibilityWalk* accessibility_;
     logger::Capture capture_;
     std::vector<Problem> problems_;
     std::unordered_set<std::string> input_names_;
@@ -669,7 +690,7 @@ CheckReport check_description(const std::string& path, bool accessibility) {
     std::optional<ParseFault> fault;
     {
         logger::Capture quiet;
-        description = read_description(path, details, &text, &fault);
+        description = read_description(path, details, &text, &fault, true);
     }
     if (!description) {
         report.readable = false;
@@ -691,12 +712,11 @@ CheckReport check_description(const std::string& path, bool accessibility) {
         report.problems.push_back({"", {}, "error", "Invalid user_context_data " + path, {}, {}});
     } else {
         const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-        report.problems = Walker(folder.empty() ? "." : folder).check(*description);
-        if (accessibility) {
-            for (Problem& problem : accessibility_problems(*description)) {
-                report.problems.push_back(std::move(problem));
-            }
-        }
+        AccessibilityWalk walk;
+        report.problems =
+            Walker(folder.empty() ? "." : folder, text, accessibility ? &walk : nullptr)
+                .check(*description);
+        for (Problem& problem : walk.problems) report.problems.push_back(std::move(problem));
     }
     // Placed after the walk, and only where there is something to show: a clean description
     // costs no second look at its text.

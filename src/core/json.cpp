@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <system_error>
 #include <unordered_map>
 
@@ -208,13 +209,55 @@ struct OpenContainer {
     std::string key;                                      // objects: the key of the next value
     std::unordered_map<std::string, std::size_t> places;  // objects: each key's member index
     std::vector<std::pair<std::string, Json>> members;    // objects: the members so far
+    bool deferring = false;  // the top-level "elements" array, where deferring
 };
 
+// Reads the text for nlohmann's parser as a pointer does, and keeps where it has read to, so
+// that the tree builder knows where a container's brackets stand.
+class TrackedIterator {
+  public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = const char&;
+
+    TrackedIterator(const char* at, const char** read) : at_(at), read_(read) {}
+
+    reference operator*() const { return *at_; }
+    TrackedIterator& operator++() {
+        *read_ = ++at_;
+        return *this;
+    }
+    TrackedIterator operator++(int) {
+        TrackedIterator before = *this;
+        ++*this;
+        return before;
+    }
+    bool operator==(const TrackedIterator& other) const { return at_ == other.at_; }
+
+  private:
+    const char* at_;
+    const char** read_;  // one past the last byte that the parser took
+};
+
+// The stand-in for a container left unbuilt: its span of the text as two 64-bit numbers.
+Json deferred_value(std::size_t begin, std::size_t end) {
+    const std::uint64_t span[2] = {begin, end - begin};
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(span);
+    return Json::binary(Json::binary_t::container_type(bytes, bytes + sizeof span),
+                        DEFERRED_SUBTYPE);
+}
+
 // Builds the tree from nlohmann's SAX events with an explicit stack of open containers, so the
-// nesting depth costs heap, not stack.
+// nesting depth costs heap, not stack. Where `text` is given (the text that the parser reads
+// through TrackedIterators sharing `read`), the containers among the items of the top-level
+// object's "elements" array are left unbuilt, a stand-in in each one's place.
 class TreeBuilder {
   public:
-    explicit TreeBuilder(PreparedText& prepared) : prepared_(prepared) {}
+    explicit TreeBuilder(PreparedText& prepared, const char* text = nullptr,
+                         const char* const* read = nullptr)
+        : prepared_(prepared), text_(text), read_(read) {}
 
     using number_integer_t = Json::number_integer_t;
     using number_unsigned_t = Json::number_unsigned_t;
@@ -229,13 +272,17 @@ class TreeBuilder {
     bool number_float(number_float_t value, const string_t&) { return add_number(Json(value)); }
     bool string(string_t& value) {
         take_string(value);
-        return add(Json(std::move(value)));
+        if (skipped_depth_ > 0) return true;
+        // Copied, not moved: the copy is no larger than the text, while the parser's buffer has
+        // grown by doubling; and the parser keeps its buffer for the next string.
+        return add(Json(value));
     }
     bool binary(binary_t& value) { return add(Json::binary(std::move(value))); }
 
     bool start_object(std::size_t) { return open(Json::object()); }
     bool key(string_t& key) {
         take_string(key);
+        if (skipped_depth_ > 0) return true;
         open_.back().key = std::move(key);
         return true;
     }
@@ -289,18 +336,30 @@ class TreeBuilder {
 
     // A big integer keeps its digits, so that it is written back exactly as it was read.
     bool add_number(Json value) {
-        if (std::string* digits = replacement(prepared_.integers, next_integer_, numbers_++)) {
-            return add(big_integer(*digits));
-        }
+        std::string* digits = replacement(prepared_.integers, next_integer_, numbers_++);
+        if (digits) return add(big_integer(*digits));
         return add(std::move(value));
     }
 
+    // The parser has just read the opening bracket.
     bool open(Json container) {
-        open_.push_back({std::move(container), {}, {}, {}});
+        if (skipped_depth_ > 0 || (!open_.empty() && open_.back().deferring)) {
+            if (skipped_depth_++ == 0)
+                skipped_begin_ = static_cast<std::size_t>(*read_ - text_) - 1;
+            return true;
+        }
+        const bool elements = text_ && container.is_array() && open_.size() == 1 &&
+                              open_[0].value.is_object() && open_[0].key == "elements";
+        open_.push_back({std::move(container), {}, {}, {}, elements});
         return true;
     }
 
+    // The parser has just read the closing bracket.
     bool close() {
+        if (skipped_depth_ > 0) {
+            if (--skipped_depth_ > 0) return true;
+            return add(deferred_value(skipped_begin_, static_cast<std::size_t>(*read_ - text_)));
+        }
         OpenContainer& top = open_.back();
         Json done = std::move(top.value);
         if (done.is_object()) {
@@ -315,6 +374,7 @@ class TreeBuilder {
     }
 
     bool add(Json value) {
+        if (skipped_depth_ > 0) return true;
         if (open_.empty()) {
             result_ = std::move(value);
             return true;
@@ -334,6 +394,10 @@ class TreeBuilder {
     }
 
     PreparedText& prepared_;
+    const char* text_;
+    const char* const* read_;
+    std::size_t skipped_depth_ = 0;  // the open containers of the one being left unbuilt
+    std::size_t skipped_begin_ = 0;  // where that one begins
     ParseFault fault_;
     std::size_t strings_ = 0;  // the strings and numbers read so far
     std::size_t numbers_ = 0;
@@ -576,7 +640,8 @@ bool is_big_integer(const Json& value) {
            value.get_binary().subtype() == BIG_INTEGER_SUBTYPE;
 }
 
-std::optional<Json> parse_json(std::string_view text, std::string& error, ParseFault* fault) {
+std::optional<Json> parse_json(std::string_view text, std::string& error, ParseFault* fault,
+                               bool defer_elements) {
     // nlohmann would skip a byte-order mark silently; a description must not begin with one.
     if (text.starts_with(BYTE_ORDER_MARK)) {
         error = "the text begins with a byte-order mark (at byte 1)";
@@ -584,9 +649,15 @@ std::optional<Json> parse_json(std::string_view text, std::string& error, ParseF
         return std::nullopt;
     }
     PreparedText prepared = prepare(text);
-    TreeBuilder builder(prepared);
     const std::string_view parsed = prepared.text.empty() ? text : std::string_view(prepared.text);
-    if (!Json::sax_parse(parsed, &builder, Json::input_format_t::json, true, false)) {
+    const char* read = parsed.data();
+    TreeBuilder builder(prepared, defer_elements ? parsed.data() : nullptr, &read);
+    const bool parsed_well =
+        defer_elements ? Json::sax_parse(TrackedIterator(parsed.data(), &read),
+                                         TrackedIterator(parsed.data() + parsed.size(), &read),
+                                         &builder, Json::input_format_t::json, true, false)
+                       : Json::sax_parse(parsed, &builder, Json::input_format_t::json, true, false);
+    if (!parsed_well) {
         error = builder.error();
         if (fault) *fault = builder.fault();
         // The parser's count runs one past the end where the text ends too early.
@@ -602,6 +673,19 @@ std::optional<Json> parse_json(std::string_view text, std::string& error, ParseF
         return std::nullopt;
     }
     return std::move(builder.result());
+}
+
+bool is_deferred(const Json& value) {
+    return value.is_binary() && value.get_binary().has_subtype() &&
+           value.get_binary().subtype() == DEFERRED_SUBTYPE;
+}
+
+Json build_deferred(std::string_view text, const Json& deferred) {
+    std::uint64_t span[2];
+    std::copy_n(deferred.get_binary().data(), sizeof span, reinterpret_cast<std::uint8_t*>(span));
+    std::string error;
+    std::optional<Json> value = parse_json(text.substr(span[0], span[1]), error);
+    return value ? std::move(*value) : Json();
 }
 
 std::string to_answer_text(const Json& value) {
