@@ -201,14 +201,18 @@ PreparedText prepare(std::string_view text) {
     return prepared;
 }
 
+constexpr std::size_t INDEXED_MEMBERS = 16;
+
 // An array or object whose closing bracket the parser has not reached yet. An object's members
 // wait in `members` until it closes: the object's own vector holds pairs with a const key,
 // which it copies, values and all, each time it grows, so it is filled once at its final size.
 struct OpenContainer {
     Json value;
-    std::string key;                                      // objects: the key of the next value
-    std::unordered_map<std::string, std::size_t> places;  // objects: each key's member index
-    std::vector<std::pair<std::string, Json>> members;    // objects: the members so far
+    std::string key;  // objects: the key of the next value
+    // Objects of INDEXED_MEMBERS members or more: each key's member index. A smaller object is
+    // searched member by member, which costs less than hashing.
+    std::unordered_map<std::string, std::size_t> places;
+    std::vector<std::pair<std::string, Json>> members;  // objects: the members so far
     bool deferring = false;  // the top-level "elements" array, where deferring
 };
 
@@ -241,9 +245,10 @@ class TrackedIterator {
     const char** read_;  // one past the last byte that the parser took
 };
 
-// The stand-in for a container left unbuilt: its span of the text as two 64-bit numbers.
-Json deferred_value(std::size_t begin, std::size_t end) {
-    const std::uint64_t span[2] = {begin, end - begin};
+// The stand-in for a container left unbuilt: its span of the text, and whether the literal
+// pass gave the parser stand-ins within it, as three 64-bit numbers.
+Json deferred_value(std::size_t begin, std::size_t end, bool stand_ins) {
+    const std::uint64_t span[3] = {begin, end - begin, stand_ins};
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(span);
     return Json::binary(Json::binary_t::container_type(bytes, bytes + sizeof span),
                         DEFERRED_SUBTYPE);
@@ -279,7 +284,7 @@ class TreeBuilder {
     }
     bool binary(binary_t& value) { return add(Json::binary(std::move(value))); }
 
-    bool start_object(std::size_t) { return open(Json::object()); }
+    bool start_object(std::size_t) { return open(Json::value_t::object); }
     bool key(string_t& key) {
         take_string(key);
         if (skipped_depth_ > 0) return true;
@@ -287,7 +292,7 @@ class TreeBuilder {
         return true;
     }
     bool end_object() { return close(); }
-    bool start_array(std::size_t) { return open(Json::array()); }
+    bool start_array(std::size_t) { return open(Json::value_t::array); }
     bool end_array() { return close(); }
 
     bool parse_error(std::size_t position, const std::string& last_read,
@@ -342,15 +347,17 @@ class TreeBuilder {
     }
 
     // The parser has just read the opening bracket.
-    bool open(Json container) {
+    bool open(Json::value_t kind) {
         if (skipped_depth_ > 0 || (!open_.empty() && open_.back().deferring)) {
-            if (skipped_depth_++ == 0)
+            if (skipped_depth_++ == 0) {
                 skipped_begin_ = static_cast<std::size_t>(*read_ - text_) - 1;
+                skipped_replacements_ = next_string_ + next_integer_;
+            }
             return true;
         }
-        const bool elements = text_ && container.is_array() && open_.size() == 1 &&
+        const bool elements = text_ && kind == Json::value_t::array && open_.size() == 1 &&
                               open_[0].value.is_object() && open_[0].key == "elements";
-        open_.push_back({std::move(container), {}, {}, {}, elements});
+        open_.push_back({Json(kind), {}, {}, {}, elements});
         return true;
     }
 
@@ -358,7 +365,8 @@ class TreeBuilder {
     bool close() {
         if (skipped_depth_ > 0) {
             if (--skipped_depth_ > 0) return true;
-            return add(deferred_value(skipped_begin_, static_cast<std::size_t>(*read_ - text_)));
+            return add(deferred_value(skipped_begin_, static_cast<std::size_t>(*read_ - text_),
+                                      next_string_ + next_integer_ != skipped_replacements_));
         }
         OpenContainer& top = open_.back();
         Json done = std::move(top.value);
@@ -384,11 +392,25 @@ class TreeBuilder {
             top.value.get_ref<Json::array_t&>().push_back(std::move(value));
             return true;
         }
-        auto [place, is_new] = top.places.try_emplace(top.key, top.members.size());
-        if (is_new) {
-            top.members.emplace_back(std::move(top.key), std::move(value));
+        std::vector<std::pair<std::string, Json>>& members = top.members;
+        std::size_t place = members.size();
+        if (members.size() < INDEXED_MEMBERS) {
+            for (std::size_t i = 0; i < members.size(); ++i) {
+                if (members[i].first == top.key) {
+                    place = i;
+                    break;
+                }
+            }
         } else {
-            top.members[place->second].second = std::move(value);
+            if (top.places.empty()) {
+                for (std::size_t i = 0; i < members.size(); ++i) top.places[members[i].first] = i;
+            }
+            place = top.places.try_emplace(top.key, members.size()).first->second;
+        }
+        if (place == members.size()) {
+            members.emplace_back(std::move(top.key), std::move(value));
+        } else {
+            members[place].second = std::move(value);
         }
         return true;
     }
@@ -396,8 +418,9 @@ class TreeBuilder {
     PreparedText& prepared_;
     const char* text_;
     const char* const* read_;
-    std::size_t skipped_depth_ = 0;  // the open containers of the one being left unbuilt
-    std::size_t skipped_begin_ = 0;  // where that one begins
+    std::size_t skipped_depth_ = 0;         // the open containers of the one being left unbuilt
+    std::size_t skipped_begin_ = 0;         // where that one begins
+    std::size_t skipped_replacements_ = 0;  // the replacements taken before it
     ParseFault fault_;
     std::size_t strings_ = 0;  // the strings and numbers read so far
     std::size_t numbers_ = 0;
@@ -681,11 +704,16 @@ bool is_deferred(const Json& value) {
 }
 
 Json build_deferred(std::string_view text, const Json& deferred) {
-    std::uint64_t span[2];
+    std::uint64_t span[3];
     std::copy_n(deferred.get_binary().data(), sizeof span, reinterpret_cast<std::uint8_t*>(span));
-    std::string error;
-    std::optional<Json> value = parse_json(text.substr(span[0], span[1]), error);
-    return value ? std::move(*value) : Json();
+    const std::string_view part = text.substr(span[0], span[1]);
+    // The literal pass only where the span holds a literal that needs a stand-in.
+    PreparedText prepared = span[2] != 0 ? prepare(part) : PreparedText{};
+    TreeBuilder builder(prepared);
+    const std::string_view parsed = prepared.text.empty() ? part : std::string_view(prepared.text);
+    // The span parsed as a part of the whole text.
+    Json::sax_parse(parsed, &builder, Json::input_format_t::json, true, false);
+    return std::move(builder.result());
 }
 
 std::string to_answer_text(const Json& value) {
