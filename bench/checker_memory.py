@@ -7,8 +7,8 @@ that the checker has messages to place, then runs user_context_check on it under
 /usr/bin/time and prints the file's size, the peak RSS and its ratio to the size, and the
 wall-clock time, the best of --runs.
 
-Usage: bench/checker_memory.py --program build/user_context_check [--elements 100000]
-       [--runs 3] [--keep FILE] [--clean]
+Usage: bench/checker_memory.py --program build/user_context_check [--elements 130000]
+       [--runs 3] [--keep FILE] [--clean] [--compact] [--accessibility]
 """
 
 import argparse
@@ -78,8 +78,8 @@ def description(count, faults):
             "options": {"background": "white", "foreground": "black"}, "elements": rows}
 
 
-def measure(program, path):
-    result = subprocess.run(["/usr/bin/time", "-f", "%M %e", program, path],
+def measure(program, options, path):
+    result = subprocess.run(["/usr/bin/time", "-f", "%M %e", program, *options, path],
                             capture_output=True, text=True)
     last = result.stderr.strip().splitlines()[-1]
     kib, seconds = last.split()
@@ -89,22 +89,26 @@ def measure(program, path):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--program", required=True)
-    parser.add_argument("--elements", type=int, default=100000)
+    parser.add_argument("--elements", type=int, default=130000)
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--keep", help="write the description here and keep it")
     parser.add_argument("--clean", action="store_true", help="a description without faults")
+    parser.add_argument("--compact", action="store_true", help="no blanks between the tokens")
+    parser.add_argument("--accessibility", action="store_true", help="check with --accessibility")
     args = parser.parse_args()
     with tempfile.TemporaryDirectory() as folder:
         path = args.keep or os.path.join(folder, "user_context_data.json")
         with open(path, "w", encoding="utf-8") as out:
             json.dump(description(args.elements, not args.clean), out, ensure_ascii=False,
-                      indent=2)
+                      indent=None if args.compact else 2,
+                      separators=(",", ":") if args.compact else None)
         # The pictures' file, beside the description.
         open(os.path.join(os.path.dirname(os.path.abspath(path)), "logo.png"), "ab").close()
         size = os.path.getsize(path)
         best = None
         for _ in range(args.runs):
-            kib, seconds, lines = measure(args.program, path)
+            kib, seconds, lines = measure(
+                args.program, ["--accessibility"] if args.accessibility else [], path)
             best = (kib, seconds, lines) if best is None else (
                 min(best[0], kib), min(best[1], seconds), lines)
         kib, seconds, lines = best
