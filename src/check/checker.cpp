@@ -102,8 +102,8 @@ bool is_action_word(const Json* action) {
 
 class Walker {
   public:
-    // `text` is the description's text, from which the top-level elements that its reading
-    // left unbuilt are built one at a time; `accessibility`, where given, is shown each of them.
+    // `text` is the description's text, from which the elements that its reading left unbuilt
+    // are built one at a time; `accessibility`, where given, is shown each element in turn.
     Walker(std::filesystem::path folder, std::string_view text, AccessibilityWalk* accessibility)
         : folder_(std::move(folder)), text_(text), accessibility_(accessibility) {}
 
@@ -337,29 +337,27 @@ class Walker {
     // the first of them is where the dialog's line is placed.
     void check_elements(const Json& elements, const std::string& pointer, int depth) {
         std::size_t index = 0;
+        bool after_text = false;  // for the accessibility walk
         for (const Json& item : elements) {
+            const std::string at = pointer + "/" + std::to_string(index);
+            if (index == GRID_SLOTS) {
+                add(at, "error", grid_limit_message(elements.size()));
+                // What the dialog leaves out is still walked for accessibility.
+                if (accessibility_) {
+                    accessibility_->rest(elements, index, after_text, pointer, depth);
+                }
+                return;
+            }
+            ++index;
             // Built here where the reading left it unbuilt, and dropped once checked, so that a
             // large description is never held built whole.
             const Json built = is_deferred(item) ? build_deferred(text_, item) : Json();
             const Json& element = is_deferred(item) ? built : item;
-            const bool top = depth == 0 && accessibility_;
-            if (top) accessibility_->top_element(element, index);
-            const std::string at = pointer + "/" + std::to_string(index);
-            if (index++ == GRID_SLOTS) {
-                add(at, "error", grid_limit_message(elements.size()));
-                if (top) show_accessibility(elements, index);
-                return;
+            if (accessibility_) {
+                accessibility_->element(element, after_text, at);
+                after_text = AccessibilityWalk::is_text_element(element);
             }
             check_element(element, at, depth);
-        }
-    }
-
-    // The top-level elements from `index` on, which the dialog doesn't build.
-    void show_accessibility(const Json& elements, std::size_t index) {
-        for (; index < elements.size(); ++index) {
-            const Json& item = elements[index];
-            accessibility_->top_element(is_deferred(item) ? build_deferred(text_, item) : item,
-                                        index);
         }
     }
 
@@ -712,7 +710,7 @@ CheckReport check_description(const std::string& path, bool accessibility) {
         report.problems.push_back({"", {}, "error", "Invalid user_context_data " + path, {}, {}});
     } else {
         const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-        AccessibilityWalk walk;
+        AccessibilityWalk walk(text);
         report.problems =
             Walker(folder.empty() ? "." : folder, text, accessibility ? &walk : nullptr)
                 .check(*description);
