@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <system_error>
 #include <unordered_map>
@@ -216,9 +217,34 @@ struct OpenContainer {
     bool deferring = false;  // the top-level "elements" array, where deferring
 };
 
-// Reads the text for nlohmann's parser as a pointer does, and keeps where it has read to, so
-// that the tree builder knows where a container's brackets stand.
-class TrackedIterator {
+// An element left unbuilt that spans this many bytes or more leaves its own elements unbuilt
+// too, so that a row of any size is held built one element at a time.
+constexpr std::uint64_t UNBUILT_ELEMENTS_BYTES = 256 * 1024;
+
+// A container left unbuilt: its span of the text, and whether the literal pass gave the
+// parser stand-ins within it.
+struct Span {
+    std::uint64_t begin;
+    std::uint64_t length;
+    std::uint64_t stand_ins;
+};
+
+// The stand-in for a container left unbuilt: its span, then those of the containers among the
+// items of its own "elements" array, where it is an object that has one.
+Json deferred_value(const Span& span, const std::vector<Span>& elements = {}) {
+    Json::binary_t::container_type bytes(sizeof(Span) * (1 + elements.size()));
+    std::memcpy(bytes.data(), &span, sizeof span);
+    if (!elements.empty()) {
+        std::memcpy(bytes.data() + sizeof span, elements.data(), sizeof(Span) * elements.size());
+    }
+    return Json::binary(std::move(bytes), DEFERRED_SUBTYPE);
+}
+
+// Reads the text for nlohmann's parser as a pointer does, except that each of the spans
+// `skipped` (in the text's order) reads as the one character '0', and `jumps` counts those read;
+// `read`, where given, keeps where it has read to, so that the tree builder knows where a
+// container's brackets stand.
+class TextIterator {
   public:
     using iterator_category = std::forward_iterator_tag;
     using value_type = char;
@@ -226,43 +252,58 @@ class TrackedIterator {
     using pointer = const char*;
     using reference = const char&;
 
-    TrackedIterator(const char* at, const char** read) : at_(at), read_(read) {}
+    TextIterator(const char* text, std::size_t at, const char** read)
+        : text_(text), at_(at), read_(read) {}
+    TextIterator(const char* text, std::size_t at, const Span* skipped, const Span* end,
+                 std::size_t* jumps)
+        : text_(text), at_(at), skipped_(skipped), end_(end), jumps_(jumps) {}
 
-    reference operator*() const { return *at_; }
-    TrackedIterator& operator++() {
-        *read_ = ++at_;
+    reference operator*() const { return at_skipped() ? ZERO : text_[at_]; }
+    TextIterator& operator++() {
+        if (at_skipped()) {
+            at_ = skipped_->begin + skipped_->length;
+            ++skipped_;
+            ++*jumps_;
+        } else {
+            ++at_;
+        }
+        if (read_) *read_ = text_ + at_;
         return *this;
     }
-    TrackedIterator operator++(int) {
-        TrackedIterator before = *this;
+    TextIterator operator++(int) {
+        TextIterator before = *this;
         ++*this;
         return before;
     }
-    bool operator==(const TrackedIterator& other) const { return at_ == other.at_; }
+    bool operator==(const TextIterator& other) const { return at_ == other.at_; }
 
   private:
-    const char* at_;
-    const char** read_;  // one past the last byte that the parser took
-};
+    static constexpr char ZERO = '0';
+    bool at_skipped() const { return skipped_ != end_ && at_ == skipped_->begin; }
 
-// The stand-in for a container left unbuilt: its span of the text, and whether the literal
-// pass gave the parser stand-ins within it, as three 64-bit numbers.
-Json deferred_value(std::size_t begin, std::size_t end, bool stand_ins) {
-    const std::uint64_t span[3] = {begin, end - begin, stand_ins};
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(span);
-    return Json::binary(Json::binary_t::container_type(bytes, bytes + sizeof span),
-                        DEFERRED_SUBTYPE);
-}
+    const char* text_;
+    std::size_t at_;
+    const char** read_ = nullptr;  // one past the last byte that the parser took
+    const Span* skipped_ = nullptr;
+    const Span* end_ = nullptr;
+    std::size_t* jumps_ = nullptr;
+};
 
 // Builds the tree from nlohmann's SAX events with an explicit stack of open containers, so the
 // nesting depth costs heap, not stack. Where `text` is given (the text that the parser reads
-// through TrackedIterators sharing `read`), the containers among the items of the top-level
+// through TextIterators sharing `read`), the containers among the items of the top-level
 // object's "elements" array are left unbuilt, a stand-in in each one's place.
 class TreeBuilder {
   public:
     explicit TreeBuilder(PreparedText& prepared, const char* text = nullptr,
                          const char* const* read = nullptr)
         : prepared_(prepared), text_(text), read_(read) {}
+
+    // Builds a container whose elements `unbuilt` read as '0's, as `jumps` counts them.
+    void leave_unbuilt(const Span* unbuilt, const std::size_t* jumps) {
+        unbuilt_ = unbuilt;
+        jumps_ = jumps;
+    }
 
     using number_integer_t = Json::number_integer_t;
     using number_unsigned_t = Json::number_unsigned_t;
@@ -287,6 +328,11 @@ class TreeBuilder {
     bool start_object(std::size_t) { return open(Json::value_t::object); }
     bool key(string_t& key) {
         take_string(key);
+        if (skipped_depth_ == 1) {
+            // A later "elements" wins, whatever its value.
+            skipped_key_is_elements_ = key == "elements";
+            if (skipped_key_is_elements_) skipped_elements_.clear();
+        }
         if (skipped_depth_ > 0) return true;
         open_.back().key = std::move(key);
         return true;
@@ -341,6 +387,8 @@ class TreeBuilder {
 
     // A big integer keeps its digits, so that it is written back exactly as it was read.
     bool add_number(Json value) {
+        // A '0' that stands for an element left unbuilt.
+        if (jumps_ && *jumps_ > taken_) return add(deferred_value(unbuilt_[taken_++]));
         std::string* digits = replacement(prepared_.integers, next_integer_, numbers_++);
         if (digits) return add(big_integer(*digits));
         return add(std::move(value));
@@ -349,9 +397,17 @@ class TreeBuilder {
     // The parser has just read the opening bracket.
     bool open(Json::value_t kind) {
         if (skipped_depth_ > 0 || (!open_.empty() && open_.back().deferring)) {
-            if (skipped_depth_++ == 0) {
-                skipped_begin_ = static_cast<std::size_t>(*read_ - text_) - 1;
-                skipped_replacements_ = next_string_ + next_integer_;
+            const std::size_t depth = ++skipped_depth_;
+            if (depth == 1) {
+                skipped_ = {offset() - 1, 0, replacements()};
+                skipped_is_object_ = kind == Json::value_t::object;
+                skipped_key_is_elements_ = false;
+                skipped_elements_.clear();
+            } else if (depth == 2 && skipped_is_object_ && skipped_key_is_elements_ &&
+                       kind == Json::value_t::array) {
+                in_skipped_elements_ = true;
+            } else if (depth == 3 && in_skipped_elements_) {
+                skipped_element_ = {offset() - 1, 0, replacements()};
             }
             return true;
         }
@@ -364,9 +420,18 @@ class TreeBuilder {
     // The parser has just read the closing bracket.
     bool close() {
         if (skipped_depth_ > 0) {
-            if (--skipped_depth_ > 0) return true;
-            return add(deferred_value(skipped_begin_, static_cast<std::size_t>(*read_ - text_),
-                                      next_string_ + next_integer_ != skipped_replacements_));
+            const std::size_t depth = skipped_depth_--;
+            if (depth == 3 && in_skipped_elements_) {
+                skipped_elements_.push_back(finished(skipped_element_));
+            } else if (depth == 2) {
+                in_skipped_elements_ = false;
+            } else if (depth == 1) {
+                const Span span = finished(skipped_);
+                // A smaller one is built whole: one parse costs less than many.
+                if (span.length < UNBUILT_ELEMENTS_BYTES) skipped_elements_.clear();
+                return add(deferred_value(span, skipped_elements_));
+            }
+            return true;
         }
         OpenContainer& top = open_.back();
         Json done = std::move(top.value);
@@ -379,6 +444,16 @@ class TreeBuilder {
         }
         open_.pop_back();
         return add(std::move(done));
+    }
+
+    // Where the parser has read to; what replacements it has been given so far.
+    std::uint64_t offset() const { return static_cast<std::size_t>(*read_ - text_); }
+    std::uint64_t replacements() const { return next_string_ + next_integer_; }
+    // A span opened with the replacements before it, closed by the bracket just read.
+    Span finished(Span span) const {
+        span.length = offset() - span.begin;
+        span.stand_ins = replacements() != span.stand_ins;
+        return span;
     }
 
     bool add(Json value) {
@@ -418,9 +493,20 @@ class TreeBuilder {
     PreparedText& prepared_;
     const char* text_;
     const char* const* read_;
-    std::size_t skipped_depth_ = 0;         // the open containers of the one being left unbuilt
-    std::size_t skipped_begin_ = 0;         // where that one begins
-    std::size_t skipped_replacements_ = 0;  // the replacements taken before it
+    std::size_t skipped_depth_ = 0;  // the open containers of the one being left unbuilt
+    // That one, and of its "elements" the containers (one of them being read): their spans, the
+    // replacements taken before them in place of stand_ins until they close.
+    Span skipped_{};
+    bool skipped_is_object_ = false;
+    bool skipped_key_is_elements_ = false;
+    bool in_skipped_elements_ = false;
+    Span skipped_element_{};
+    std::vector<Span> skipped_elements_;
+    // Building a container whose elements are left unbuilt: their spans, the '0's that stood
+    // for them so far, and those taken.
+    const Span* unbuilt_ = nullptr;
+    const std::size_t* jumps_ = nullptr;
+    std::size_t taken_ = 0;
     ParseFault fault_;
     std::size_t strings_ = 0;  // the strings and numbers read so far
     std::size_t numbers_ = 0;
@@ -676,8 +762,8 @@ std::optional<Json> parse_json(std::string_view text, std::string& error, ParseF
     const char* read = parsed.data();
     TreeBuilder builder(prepared, defer_elements ? parsed.data() : nullptr, &read);
     const bool parsed_well =
-        defer_elements ? Json::sax_parse(TrackedIterator(parsed.data(), &read),
-                                         TrackedIterator(parsed.data() + parsed.size(), &read),
+        defer_elements ? Json::sax_parse(TextIterator(parsed.data(), 0, &read),
+                                         TextIterator(parsed.data(), parsed.size(), &read),
                                          &builder, Json::input_format_t::json, true, false)
                        : Json::sax_parse(parsed, &builder, Json::input_format_t::json, true, false);
     if (!parsed_well) {
@@ -704,11 +790,27 @@ bool is_deferred(const Json& value) {
 }
 
 Json build_deferred(std::string_view text, const Json& deferred) {
-    std::uint64_t span[3];
-    std::copy_n(deferred.get_binary().data(), sizeof span, reinterpret_cast<std::uint8_t*>(span));
-    const std::string_view part = text.substr(span[0], span[1]);
+    const auto& bytes = deferred.get_binary();
+    std::vector<Span> spans(bytes.size() / sizeof(Span));
+    std::memcpy(spans.data(), bytes.data(), sizeof(Span) * spans.size());
+    const Span& span = spans.front();
+    const std::string_view part = text.substr(span.begin, span.length);
+    if (spans.size() > 1 && span.stand_ins == 0) {
+        // Its elements stay unbuilt, each read as a '0' in its place: their text is not read
+        // again.
+        PreparedText none;
+        TreeBuilder builder(none);
+        std::size_t jumps = 0;
+        const Span* first = spans.data() + 1;
+        const Span* end = spans.data() + spans.size();
+        builder.leave_unbuilt(first, &jumps);
+        Json::sax_parse(TextIterator(text.data(), span.begin, first, end, &jumps),
+                        TextIterator(text.data(), span.begin + span.length, end, end, &jumps),
+                        &builder, Json::input_format_t::json, true, false);
+        return std::move(builder.result());
+    }
     // The literal pass only where the span holds a literal that needs a stand-in.
-    PreparedText prepared = span[2] != 0 ? prepare(part) : PreparedText{};
+    PreparedText prepared = span.stand_ins != 0 ? prepare(part) : PreparedText{};
     TreeBuilder builder(prepared);
     const std::string_view parsed = prepared.text.empty() ? part : std::string_view(prepared.text);
     // The span parsed as a part of the whole text.

@@ -32,7 +32,8 @@ struct ParseFault {
 // sets `error` to the parser's message with its byte position, and `fault` where given.
 // With `defer_elements`, the arrays and objects among the items of the top-level object's
 // "elements" array are left unbuilt, each a deferred value in its place (the text is checked
-// whole all the same), so that a large description can be walked one element at a time.
+// whole all the same), so that a large description can be walked one element at a time. A
+// large one (a row of many elements) gets its own elements deferred when it is built.
 std::optional<Json> parse_json(std::string_view text, std::string& error,
                                ParseFault* fault = nullptr, bool defer_elements = false);
 

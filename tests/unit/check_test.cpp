@@ -629,4 +629,32 @@ TEST_F(Check, AccessibilityWarningsJoinTheChecksInTheTextsOrder) {
                          alt}));
 }
 
+// A row too large to be held built whole is checked and walked for accessibility element by
+// element, beyond the grid limit too.
+TEST_F(Check, ALargeRowIsCheckedAsAnyOther) {
+    std::string text =
+        R"({"elements": [{"type": "horizontal_layout", "elements": [{"type": "image"})";
+    for (int i = 0; i < 9999; ++i) text += R"(, {"type": "text", "text": "some words here"})";
+    text += R"(, {"type": "input", "name": "n"})";
+    for (int i = 0; i < 2000; ++i) text += R"(, {"type": "text", "text": "more words"})";
+    text += R"(, {"type": "image", "url": "https://x.org/a.png"}]},)"
+            "\n"
+            R"( {"type": "input", "name": "m"}]})";
+    EXPECT_EQ(
+        check(text, true),
+        (Lines{"1:58 warning No image source found [/elements/0/elements/0] (give the image a "
+               "url or a file)",
+               "1:58 warning The image has no alt: screen readers pass it by "
+               "[/elements/0/elements/0] (give it \"options\": {\"alt\": ...} unless it is "
+               "decorative)",
+               "1:449987 error Unable to show elements beyond the first 9999 of a list, the "
+               "toolkit's grid limit: 2003 left out [/elements/0/elements/9999]",
+               "1:530064 warning The image has no alt: screen readers pass it by "
+               "[/elements/0/elements/12001] (give it \"options\": {\"alt\": ...} unless it "
+               "is decorative)",
+               "2:2 warning The input has no accessible name but its answer name "
+               "[/elements/1] (give it \"options\": {\"label\": ...} or a text element before "
+               "it)"}));
+}
+
 }  // namespace

@@ -294,6 +294,28 @@ TEST(ParseJson, DefersTheTopLevelElementsAndBuildsEachAsItWas) {
         EXPECT_EQ(kinds, c.deferred);
         EXPECT_EQ(to_answer_text(*deferred), to_answer_text(parse(c.text)));
     }
+    // A large element leaves its own elements unbuilt too, those of its later list; with a
+    // literal that needs a stand-in it is built whole.
+    const std::string large(300 * 1024, 'x');
+    for (const std::string& literal : {std::string("\\u00e9"), std::string("\\ud800")}) {
+        SCOPED_TRACE(literal);
+        const std::string text =
+            R"({"elements": [{"type": "horizontal_layout", "elements": [{"a": 1}], "elements": [)"
+            R"({"t": ")" +
+            large + R"("}, 5, [1, {"a": "]"}], {"b": ")" + literal + R"("}]}]})";
+        std::string error;
+        std::optional<Json> deferred = parse_json(text, error, nullptr, true);
+        ASSERT_TRUE(deferred) << error;
+        Json row = build_deferred(text, (*deferred)["elements"][0]);
+        std::vector<bool> kinds;
+        for (Json& element : row["elements"]) {
+            kinds.push_back(is_deferred(element));
+            if (is_deferred(element)) element = build_deferred(text, element);
+        }
+        EXPECT_EQ(kinds, literal == "\\ud800" ? std::vector<bool>(4, false)
+                                              : (std::vector<bool>{true, false, true, true}));
+        EXPECT_EQ(to_answer_text(row), to_answer_text(parse(text)["elements"][0]));
+    }
     // A fault within an element is found and placed as without deferring.
     for (const std::string text : {R"({"elements": [{"a": [1,]}]})", R"({"elements": [{"a": "b)",
                                    R"({"elements": [{}, {"a" 1}], "b": 2})"}) {
