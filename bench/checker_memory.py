@@ -8,7 +8,7 @@ that the checker has messages to place, then runs user_context_check on it under
 wall-clock time, the best of --runs.
 
 Usage: bench/checker_memory.py --program build/user_context_check [--elements 130000]
-       [--runs 3] [--keep FILE] [--clean] [--compact] [--accessibility]
+       [--runs 3] [--keep FILE] [--clean] [--compact] [--one-row] [--accessibility]
 """
 
 import argparse
@@ -68,11 +68,11 @@ def element(index, faults):
     return {"type": "vertical", "options": {}}
 
 
-def description(count, faults):
+def description(count, faults, row_size=50):
     # Rows of 50 keep the top level within the grid's slots.
     rows = []
-    for start in range(0, count, 50):
-        items = [element(i, faults) for i in range(start, min(count, start + 50))]
+    for start in range(0, count, row_size):
+        items = [element(i, faults) for i in range(start, min(count, start + row_size))]
         rows.append({"type": "horizontal_layout", "elements": items})
     return {"title": "Large", "status_label": "A large description",
             "options": {"background": "white", "foreground": "black"}, "elements": rows}
@@ -94,12 +94,15 @@ def main():
     parser.add_argument("--keep", help="write the description here and keep it")
     parser.add_argument("--clean", action="store_true", help="a description without faults")
     parser.add_argument("--compact", action="store_true", help="no blanks between the tokens")
+    parser.add_argument("--one-row", action="store_true", help="every element in one row")
     parser.add_argument("--accessibility", action="store_true", help="check with --accessibility")
     args = parser.parse_args()
     with tempfile.TemporaryDirectory() as folder:
         path = args.keep or os.path.join(folder, "user_context_data.json")
         with open(path, "w", encoding="utf-8") as out:
-            json.dump(description(args.elements, not args.clean), out, ensure_ascii=False,
+            rows = description(args.elements, not args.clean,
+                               args.elements if args.one_row else 50)
+            json.dump(rows, out, ensure_ascii=False,
                       indent=None if args.compact else 2,
                       separators=(",", ":") if args.compact else None)
         # The pictures' file, beside the description.
