@@ -9,21 +9,25 @@ namespace {
 
 class Walk {
   public:
-    void elements(const Json& list, const std::string& pointer, int depth) {
+    explicit Walk(std::string_view text = {}) : text_(text) {}
+
+    // The list's elements from `index` on; `after_text`: the one before is a text element.
+    void elements(const Json& list, const std::string& pointer, int depth, std::size_t index = 0,
+                  bool after_text = false) {
         if (!list.is_array() || depth > MAX_ROW_DEPTH) return;
-        const Json* before = nullptr;
-        std::size_t index = 0;
-        for (const Json& element : list) {
-            element_at(element, before, pointer + "/" + std::to_string(index++), depth);
-            before = &element;
+        for (; index < list.size(); ++index) {
+            const Json& item = list[index];
+            const Json built = is_deferred(item) ? build_deferred(text_, item) : Json();
+            const Json& element = is_deferred(item) ? built : item;
+            element_at(element, after_text, pointer + "/" + std::to_string(index), depth);
+            after_text = is_text_element(element);
         }
     }
 
-    std::vector<Problem> problems;
-
-  private:
-    void element_at(const Json& element, const Json* before, const std::string& pointer,
-                    int depth) {
+    // What follows a text element is named by it.
+    // With `rows` false, a row's elements are left to the caller.
+    void element_at(const Json& element, bool after_text, const std::string& pointer, int depth,
+                    bool rows = true) {
         if (!element.is_object()) return;
         const Json* type = find_key(element, "type");
         const std::string kind = type && type->is_string() ? type->get<std::string>() : "";
@@ -31,11 +35,11 @@ class Walk {
         const Json* found = find_key(element, "options");
         const Json& options = found && found->is_object() ? *found : none;
         if (kind == "horizontal_layout") {
-            const Json* inner = find_key(element, "elements");
+            const Json* inner = rows ? find_key(element, "elements") : nullptr;
             if (inner) elements(*inner, pointer + "/elements", depth + 1);
         } else if (kind == "input" || kind == "textarea" || kind == "choice" ||
                    (kind == "checkbox" && !has_text(element))) {
-            if (!find_key(options, "label") && !is_text_element(before)) {
+            if (!find_key(options, "label") && !after_text) {
                 warn(pointer, "The " + kind + " has no accessible name but its answer name",
                      "give it \"options\": {\"label\": ...} or a text element before it");
             }
@@ -47,24 +51,47 @@ class Walk {
         }
     }
 
+    static bool is_text_element(const Json& element) {
+        if (!element.is_object()) return false;
+        const Json* type = find_key(element, "type");
+        return type && type->is_string() && type->get_ref<const std::string&>() == "text" &&
+               has_text(element);
+    }
+
+    std::vector<Problem> problems;
+
+  private:
     static bool has_text(const Json& element) {
         const Json* text = find_key(element, "text");
         return text && !(text->is_string() && text->get_ref<const std::string&>().empty());
     }
 
-    static bool is_text_element(const Json* element) {
-        if (element == nullptr || !element->is_object()) return false;
-        const Json* type = find_key(*element, "type");
-        return type && type->is_string() && type->get_ref<const std::string&>() == "text" &&
-               has_text(*element);
-    }
-
     void warn(const std::string& pointer, std::string message, std::string hint) {
         problems.push_back({pointer, {}, "warning", std::move(message), std::move(hint), {}});
     }
+
+  private:
+    std::string_view text_;  // where the deferred elements are built from
 };
 
 }  // namespace
+
+void AccessibilityWalk::element(const Json& element, bool after_text, const std::string& pointer) {
+    Walk walk;
+    walk.element_at(element, after_text, pointer, 0, false);
+    for (Problem& problem : walk.problems) problems.push_back(std::move(problem));
+}
+
+void AccessibilityWalk::rest(const Json& list, std::size_t index, bool after_text,
+                             const std::string& pointer, int depth) {
+    Walk walk(text_);
+    walk.elements(list, pointer, depth, index, after_text);
+    for (Problem& problem : walk.problems) problems.push_back(std::move(problem));
+}
+
+bool AccessibilityWalk::is_text_element(const Json& element) {
+    return Walk::is_text_element(element);
+}
 
 std::vector<Problem> accessibility_problems(const Json& description) {
     Walk walk;

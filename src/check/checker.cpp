@@ -102,7 +102,10 @@ bool is_action_word(const Json* action) {
 
 class Walker {
   public:
-    explicit Walker(std::filesystem::path folder) : folder_(std::move(folder)) {}
+    // `text` is the description's text, from which the elements that its reading left unbuilt
+    // are built one at a time; `accessibility`, where given, is shown each element in turn.
+    Walker(std::filesystem::path folder, std::string_view text, AccessibilityWalk* accessibility)
+        : folder_(std::move(folder)), text_(text), accessibility_(accessibility) {}
 
     std::vector<Problem> check(const Json& description) {
         check_keys(description, "", ALL_TOP_KEYS);
@@ -334,11 +337,25 @@ class Walker {
     // the first of them is where the dialog's line is placed.
     void check_elements(const Json& elements, const std::string& pointer, int depth) {
         std::size_t index = 0;
-        for (const Json& element : elements) {
+        bool after_text = false;  // for the accessibility walk
+        for (const Json& item : elements) {
             const std::string at = pointer + "/" + std::to_string(index);
-            if (index++ == GRID_SLOTS) {
+            if (index == GRID_SLOTS) {
                 add(at, "error", grid_limit_message(elements.size()));
+                // What the dialog leaves out is still walked for accessibility.
+                if (accessibility_) {
+                    accessibility_->rest(elements, index, after_text, pointer, depth);
+                }
                 return;
+            }
+            ++index;
+            // Built here where the reading left it unbuilt, and dropped once checked, so that a
+            // large description is never held built whole.
+            const Json built = is_deferred(item) ? build_deferred(text_, item) : Json();
+            const Json& element = is_deferred(item) ? built : item;
+            if (accessibility_) {
+                accessibility_->element(element, after_text, at);
+                after_text = AccessibilityWalk::is_text_element(element);
             }
             check_element(element, at, depth);
         }
@@ -629,6 +646,8 @@ class Walker {
     }
 
     std::filesystem::path folder_;
+    std::string_view text_;
+    AccessibilityWalk* accessibility_;
     logger::Capture capture_;
     std::vector<Problem> problems_;
     // The ids of the elements checked so far, as the dialog builds them.
@@ -676,7 +695,7 @@ CheckReport check_description(const std::string& path, bool accessibility) {
     std::optional<ParseFault> fault;
     {
         logger::Capture quiet;
-        description = read_description(path, details, &text, &fault);
+        description = read_description(path, details, &text, &fault, true);
     }
     if (!description) {
         report.readable = false;
@@ -698,12 +717,11 @@ CheckReport check_description(const std::string& path, bool accessibility) {
         report.problems.push_back({"", {}, "error", "Invalid user_context_data " + path, {}, {}});
     } else {
         const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-        report.problems = Walker(folder.empty() ? "." : folder).check(*description);
-        if (accessibility) {
-            for (Problem& problem : accessibility_problems(*description)) {
-                report.problems.push_back(std::move(problem));
-            }
-        }
+        AccessibilityWalk walk(text);
+        report.problems =
+            Walker(folder.empty() ? "." : folder, text, accessibility ? &walk : nullptr)
+                .check(*description);
+        for (Problem& problem : walk.problems) report.problems.push_back(std::move(problem));
     }
     // Placed after the walk, and only where there is something to show: a clean description
     // costs no second look at its text.

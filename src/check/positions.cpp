@@ -18,7 +18,14 @@ class Scanner {
   public:
     Scanner(std::string_view text, const std::unordered_set<std::string>& wanted)
         : text_(text), wanted_(wanted) {
-        for (const std::string& pointer : wanted) longest_ = std::max(longest_, pointer.size());
+        for (const std::string& pointer : wanted) {
+            longest_ = std::max(longest_, pointer.size());
+            for (std::size_t end = pointer.find('/'); end != std::string::npos;
+                 end = pointer.find('/', end + 1)) {
+                prefixes_.insert(pointer.substr(0, end));
+            }
+            prefixes_.insert(pointer);
+        }
     }
 
     std::unordered_map<std::string, TextPlace> run() {
@@ -32,7 +39,13 @@ class Scanner {
             const char c = text_[at_];
             if (expect_value) {
                 if (c == '{' || c == '[') {
-                    // The path names the value being read: the new container.
+                    // The path names the value being read: the new container. Where it leads
+                    // to no wanted value, the container is passed over whole.
+                    if (path_.size() > longest_ || !prefixes_.count(path_)) {
+                        skip_container();
+                        expect_value = false;
+                        continue;
+                    }
                     open.push_back({c == '{', path_.size()});
                     advance();
                     expect_value = (c == '[');
@@ -119,13 +132,40 @@ class Scanner {
 
     void skip_scalar() {
         if (text_[at_] == '"') {
-            read_string();
+            skip_string();
             return;
         }
         while (at_ < text_.size() &&
                std::string_view(",]} \t\r\n").find(text_[at_]) == std::string_view::npos) {
             advance();
         }
+    }
+
+    // From an opening bracket to just after the one that closes it.
+    void skip_container() {
+        std::size_t depth = 0;
+        while (at_ < text_.size()) {
+            const char c = text_[at_];
+            if (c == '"') {
+                skip_string();
+                continue;
+            }
+            advance();
+            if (c == '{' || c == '[') {
+                ++depth;
+            } else if ((c == '}' || c == ']') && --depth == 0) {
+                return;
+            }
+        }
+    }
+
+    void skip_string() {
+        advance();  // the opening quotation mark
+        while (at_ < text_.size() && text_[at_] != '"') {
+            if (text_[at_] == '\\' && at_ + 1 < text_.size()) advance();
+            advance();
+        }
+        if (at_ < text_.size()) advance();  // the closing quotation mark
     }
 
     unsigned hex4() {
@@ -201,7 +241,8 @@ class Scanner {
     std::string_view text_;
     const std::unordered_set<std::string>& wanted_;
     std::size_t longest_ = 0;
-    std::string path_;  // the pointer of the value being read
+    std::unordered_set<std::string> prefixes_;  // the wanted pointers and those that lead to them
+    std::string path_;                          // the pointer of the value being read
     std::unordered_map<std::string, TextPlace> places_;
     std::size_t at_ = 0;
     std::size_t line_ = 1;

@@ -21,7 +21,8 @@ bool reads_as_utf8(std::string_view bytes) {
 }
 
 std::optional<Json> read_description(const std::string& path, std::vector<std::string>& details,
-                                     std::string* decoded, std::optional<ParseFault>* fault) {
+                                     std::string* decoded, std::optional<ParseFault>* fault,
+                                     bool defer_elements) {
     std::string error;
     std::optional<std::string> bytes = platform::read_file(path, error);
     if (!bytes) {
@@ -35,8 +36,11 @@ std::optional<Json> read_description(const std::string& path, std::vector<std::s
         if (fault) *fault = ParseFault{0, BYTE_ORDER_MARK_DETAIL, true};
         return std::nullopt;
     }
+    // The bytes are the text where they read as UTF-8: taken, not copied, as a description
+    // may be tens of megabytes.
     std::optional<std::string> text =
-        reads_as_utf8(*bytes) ? *bytes : platform::decode_system_text(*bytes, error);
+        reads_as_utf8(*bytes) ? std::move(bytes) : platform::decode_system_text(*bytes, error);
+    bytes.reset();
     if (!text) {
         details = {error};
         return std::nullopt;
@@ -46,9 +50,9 @@ std::optional<Json> read_description(const std::string& path, std::vector<std::s
         if (fault) *fault = ParseFault{0, BYTE_ORDER_MARK_DETAIL, true};
         return std::nullopt;
     }
-    if (decoded) *decoded = *text;
     ParseFault parse_fault;
-    std::optional<Json> description = parse_json(*text, error, &parse_fault);
+    std::optional<Json> description = parse_json(*text, error, &parse_fault, defer_elements);
+    if (decoded) *decoded = std::move(*text);
     if (!description) {
         details = {error};
         if (fault) *fault = std::move(parse_fault);

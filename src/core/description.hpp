@@ -18,10 +18,12 @@ bool reads_as_utf8(std::string_view bytes);
 // Returns the parsed value whatever its top-level kind; on failure returns nothing and sets
 // `details` to lines that say why (the system's reason, the decoder's or the parser's message).
 // `decoded`, when given, receives the text as decoded, once decoding succeeded; `fault`, where
-// the text begins with a byte-order mark or doesn't parse, where and why.
+// the text begins with a byte-order mark or doesn't parse, where and why. With
+// `defer_elements`, the elements are left unbuilt, to be built from `decoded` (parse_json).
 std::optional<Json> read_description(const std::string& path, std::vector<std::string>& details,
                                      std::string* decoded = nullptr,
-                                     std::optional<ParseFault>* fault = nullptr);
+                                     std::optional<ParseFault>* fault = nullptr,
+                                     bool defer_elements = false);
 
 // One text element saying that no description was read; every other key takes its default.
 Json fallback_description();

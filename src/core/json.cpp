@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <system_error>
 #include <unordered_map>
 
@@ -200,21 +202,108 @@ PreparedText prepare(std::string_view text) {
     return prepared;
 }
 
+constexpr std::size_t INDEXED_MEMBERS = 16;
+
 // An array or object whose closing bracket the parser has not reached yet. An object's members
 // wait in `members` until it closes: the object's own vector holds pairs with a const key,
 // which it copies, values and all, each time it grows, so it is filled once at its final size.
 struct OpenContainer {
     Json value;
-    std::string key;                                      // objects: the key of the next value
-    std::unordered_map<std::string, std::size_t> places;  // objects: each key's member index
-    std::vector<std::pair<std::string, Json>> members;    // objects: the members so far
+    std::string key;  // objects: the key of the next value
+    // Objects of INDEXED_MEMBERS members or more: each key's member index. A smaller object is
+    // searched member by member, which costs less than hashing.
+    std::unordered_map<std::string, std::size_t> places;
+    std::vector<std::pair<std::string, Json>> members;  // objects: the members so far
+    bool deferring = false;  // the top-level "elements" array, where deferring
+};
+
+// An element left unbuilt that spans this many bytes or more leaves its own elements unbuilt
+// too, so that a row of any size is held built one element at a time.
+constexpr std::uint64_t UNBUILT_ELEMENTS_BYTES = 256 * 1024;
+
+// A container left unbuilt: its span of the text, and whether the literal pass gave the
+// parser stand-ins within it.
+struct Span {
+    std::uint64_t begin;
+    std::uint64_t length;
+    std::uint64_t stand_ins;
+};
+
+// The stand-in for a container left unbuilt: its span, then those of the containers among the
+// items of its own "elements" array, where it is an object that has one.
+Json deferred_value(const Span& span, const std::vector<Span>& elements = {}) {
+    Json::binary_t::container_type bytes(sizeof(Span) * (1 + elements.size()));
+    std::memcpy(bytes.data(), &span, sizeof span);
+    if (!elements.empty()) {
+        std::memcpy(bytes.data() + sizeof span, elements.data(), sizeof(Span) * elements.size());
+    }
+    return Json::binary(std::move(bytes), DEFERRED_SUBTYPE);
+}
+
+// Reads the text for nlohmann's parser as a pointer does, except that each of the spans
+// `skipped` (in the text's order) reads as the one character '0', and `jumps` counts those read;
+// `read`, where given, keeps where it has read to, so that the tree builder knows where a
+// container's brackets stand.
+class TextIterator {
+  public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = const char&;
+
+    TextIterator(const char* text, std::size_t at, const char** read)
+        : text_(text), at_(at), read_(read) {}
+    TextIterator(const char* text, std::size_t at, const Span* skipped, const Span* end,
+                 std::size_t* jumps)
+        : text_(text), at_(at), skipped_(skipped), end_(end), jumps_(jumps) {}
+
+    reference operator*() const { return at_skipped() ? ZERO : text_[at_]; }
+    TextIterator& operator++() {
+        if (at_skipped()) {
+            at_ = skipped_->begin + skipped_->length;
+            ++skipped_;
+            ++*jumps_;
+        } else {
+            ++at_;
+        }
+        if (read_) *read_ = text_ + at_;
+        return *this;
+    }
+    TextIterator operator++(int) {
+        TextIterator before = *this;
+        ++*this;
+        return before;
+    }
+    bool operator==(const TextIterator& other) const { return at_ == other.at_; }
+
+  private:
+    static constexpr char ZERO = '0';
+    bool at_skipped() const { return skipped_ != end_ && at_ == skipped_->begin; }
+
+    const char* text_;
+    std::size_t at_;
+    const char** read_ = nullptr;  // one past the last byte that the parser took
+    const Span* skipped_ = nullptr;
+    const Span* end_ = nullptr;
+    std::size_t* jumps_ = nullptr;
 };
 
 // Builds the tree from nlohmann's SAX events with an explicit stack of open containers, so the
-// nesting depth costs heap, not stack.
+// nesting depth costs heap, not stack. Where `text` is given (the text that the parser reads
+// through TextIterators sharing `read`), the containers among the items of the top-level
+// object's "elements" array are left unbuilt, a stand-in in each one's place.
 class TreeBuilder {
   public:
-    explicit TreeBuilder(PreparedText& prepared) : prepared_(prepared) {}
+    explicit TreeBuilder(PreparedText& prepared, const char* text = nullptr,
+                         const char* const* read = nullptr)
+        : prepared_(prepared), text_(text), read_(read) {}
+
+    // Builds a container whose elements `unbuilt` read as '0's, as `jumps` counts them.
+    void leave_unbuilt(const Span* unbuilt, const std::size_t* jumps) {
+        unbuilt_ = unbuilt;
+        jumps_ = jumps;
+    }
 
     using number_integer_t = Json::number_integer_t;
     using number_unsigned_t = Json::number_unsigned_t;
@@ -229,18 +318,27 @@ class TreeBuilder {
     bool number_float(number_float_t value, const string_t&) { return add_number(Json(value)); }
     bool string(string_t& value) {
         take_string(value);
-        return add(Json(std::move(value)));
+        if (skipped_depth_ > 0) return true;
+        // Copied, not moved: the copy is no larger than the text, while the parser's buffer has
+        // grown by doubling; and the parser keeps its buffer for the next string.
+        return add(Json(value));
     }
     bool binary(binary_t& value) { return add(Json::binary(std::move(value))); }
 
-    bool start_object(std::size_t) { return open(Json::object()); }
+    bool start_object(std::size_t) { return open(Json::value_t::object); }
     bool key(string_t& key) {
         take_string(key);
+        if (skipped_depth_ == 1) {
+            // A later "elements" wins, whatever its value.
+            skipped_key_is_elements_ = key == "elements";
+            if (skipped_key_is_elements_) skipped_elements_.clear();
+        }
+        if (skipped_depth_ > 0) return true;
         open_.back().key = std::move(key);
         return true;
     }
     bool end_object() { return close(); }
-    bool start_array(std::size_t) { return open(Json::array()); }
+    bool start_array(std::size_t) { return open(Json::value_t::array); }
     bool end_array() { return close(); }
 
     bool parse_error(std::size_t position, const std::string& last_read,
@@ -289,18 +387,52 @@ class TreeBuilder {
 
     // A big integer keeps its digits, so that it is written back exactly as it was read.
     bool add_number(Json value) {
-        if (std::string* digits = replacement(prepared_.integers, next_integer_, numbers_++)) {
-            return add(big_integer(*digits));
-        }
+        // A '0' that stands for an element left unbuilt.
+        if (jumps_ && *jumps_ > taken_) return add(deferred_value(unbuilt_[taken_++]));
+        std::string* digits = replacement(prepared_.integers, next_integer_, numbers_++);
+        if (digits) return add(big_integer(*digits));
         return add(std::move(value));
     }
 
-    bool open(Json container) {
-        open_.push_back({std::move(container), {}, {}, {}});
+    // The parser has just read the opening bracket.
+    bool open(Json::value_t kind) {
+        if (skipped_depth_ > 0 || (!open_.empty() && open_.back().deferring)) {
+            const std::size_t depth = ++skipped_depth_;
+            if (depth == 1) {
+                skipped_ = {offset() - 1, 0, replacements()};
+                skipped_is_object_ = kind == Json::value_t::object;
+                skipped_key_is_elements_ = false;
+                skipped_elements_.clear();
+            } else if (depth == 2 && skipped_is_object_ && skipped_key_is_elements_ &&
+                       kind == Json::value_t::array) {
+                in_skipped_elements_ = true;
+            } else if (depth == 3 && in_skipped_elements_) {
+                skipped_element_ = {offset() - 1, 0, replacements()};
+            }
+            return true;
+        }
+        const bool elements = text_ && kind == Json::value_t::array && open_.size() == 1 &&
+                              open_[0].value.is_object() && open_[0].key == "elements";
+        open_.push_back({Json(kind), {}, {}, {}, elements});
         return true;
     }
 
+    // The parser has just read the closing bracket.
     bool close() {
+        if (skipped_depth_ > 0) {
+            const std::size_t depth = skipped_depth_--;
+            if (depth == 3 && in_skipped_elements_) {
+                skipped_elements_.push_back(finished(skipped_element_));
+            } else if (depth == 2) {
+                in_skipped_elements_ = false;
+            } else if (depth == 1) {
+                const Span span = finished(skipped_);
+                // A smaller one is built whole: one parse costs less than many.
+                if (span.length < UNBUILT_ELEMENTS_BYTES) skipped_elements_.clear();
+                return add(deferred_value(span, skipped_elements_));
+            }
+            return true;
+        }
         OpenContainer& top = open_.back();
         Json done = std::move(top.value);
         if (done.is_object()) {
@@ -314,7 +446,18 @@ class TreeBuilder {
         return add(std::move(done));
     }
 
+    // Where the parser has read to; what replacements it has been given so far.
+    std::uint64_t offset() const { return static_cast<std::size_t>(*read_ - text_); }
+    std::uint64_t replacements() const { return next_string_ + next_integer_; }
+    // A span opened with the replacements before it, closed by the bracket just read.
+    Span finished(Span span) const {
+        span.length = offset() - span.begin;
+        span.stand_ins = replacements() != span.stand_ins;
+        return span;
+    }
+
     bool add(Json value) {
+        if (skipped_depth_ > 0) return true;
         if (open_.empty()) {
             result_ = std::move(value);
             return true;
@@ -324,16 +467,46 @@ class TreeBuilder {
             top.value.get_ref<Json::array_t&>().push_back(std::move(value));
             return true;
         }
-        auto [place, is_new] = top.places.try_emplace(top.key, top.members.size());
-        if (is_new) {
-            top.members.emplace_back(std::move(top.key), std::move(value));
+        std::vector<std::pair<std::string, Json>>& members = top.members;
+        std::size_t place = members.size();
+        if (members.size() < INDEXED_MEMBERS) {
+            for (std::size_t i = 0; i < members.size(); ++i) {
+                if (members[i].first == top.key) {
+                    place = i;
+                    break;
+                }
+            }
         } else {
-            top.members[place->second].second = std::move(value);
+            if (top.places.empty()) {
+                for (std::size_t i = 0; i < members.size(); ++i) top.places[members[i].first] = i;
+            }
+            place = top.places.try_emplace(top.key, members.size()).first->second;
+        }
+        if (place == members.size()) {
+            members.emplace_back(std::move(top.key), std::move(value));
+        } else {
+            members[place].second = std::move(value);
         }
         return true;
     }
 
     PreparedText& prepared_;
+    const char* text_;
+    const char* const* read_;
+    std::size_t skipped_depth_ = 0;  // the open containers of the one being left unbuilt
+    // That one, and of its "elements" the containers (one of them being read): their spans, the
+    // replacements taken before them in place of stand_ins until they close.
+    Span skipped_{};
+    bool skipped_is_object_ = false;
+    bool skipped_key_is_elements_ = false;
+    bool in_skipped_elements_ = false;
+    Span skipped_element_{};
+    std::vector<Span> skipped_elements_;
+    // Building a container whose elements are left unbuilt: their spans, the '0's that stood
+    // for them so far, and those taken.
+    const Span* unbuilt_ = nullptr;
+    const std::size_t* jumps_ = nullptr;
+    std::size_t taken_ = 0;
     ParseFault fault_;
     std::size_t strings_ = 0;  // the strings and numbers read so far
     std::size_t numbers_ = 0;
@@ -576,7 +749,8 @@ bool is_big_integer(const Json& value) {
            value.get_binary().subtype() == BIG_INTEGER_SUBTYPE;
 }
 
-std::optional<Json> parse_json(std::string_view text, std::string& error, ParseFault* fault) {
+std::optional<Json> parse_json(std::string_view text, std::string& error, ParseFault* fault,
+                               bool defer_elements) {
     // nlohmann would skip a byte-order mark silently; a description must not begin with one.
     if (text.starts_with(BYTE_ORDER_MARK)) {
         error = "the text begins with a byte-order mark (at byte 1)";
@@ -584,9 +758,15 @@ std::optional<Json> parse_json(std::string_view text, std::string& error, ParseF
         return std::nullopt;
     }
     PreparedText prepared = prepare(text);
-    TreeBuilder builder(prepared);
     const std::string_view parsed = prepared.text.empty() ? text : std::string_view(prepared.text);
-    if (!Json::sax_parse(parsed, &builder, Json::input_format_t::json, true, false)) {
+    const char* read = parsed.data();
+    TreeBuilder builder(prepared, defer_elements ? parsed.data() : nullptr, &read);
+    const bool parsed_well =
+        defer_elements ? Json::sax_parse(TextIterator(parsed.data(), 0, &read),
+                                         TextIterator(parsed.data(), parsed.size(), &read),
+                                         &builder, Json::input_format_t::json, true, false)
+                       : Json::sax_parse(parsed, &builder, Json::input_format_t::json, true, false);
+    if (!parsed_well) {
         error = builder.error();
         if (fault) *fault = builder.fault();
         // The parser's count runs one past the end where the text ends too early.
@@ -601,6 +781,40 @@ std::optional<Json> parse_json(std::string_view text, std::string& error, ParseF
         if (fault) *fault = {nul, "syntax error: a NUL byte after the value"};
         return std::nullopt;
     }
+    return std::move(builder.result());
+}
+
+bool is_deferred(const Json& value) {
+    return value.is_binary() && value.get_binary().has_subtype() &&
+           value.get_binary().subtype() == DEFERRED_SUBTYPE;
+}
+
+Json build_deferred(std::string_view text, const Json& deferred) {
+    const auto& bytes = deferred.get_binary();
+    std::vector<Span> spans(bytes.size() / sizeof(Span));
+    std::memcpy(spans.data(), bytes.data(), sizeof(Span) * spans.size());
+    const Span& span = spans.front();
+    const std::string_view part = text.substr(span.begin, span.length);
+    if (spans.size() > 1 && span.stand_ins == 0) {
+        // Its elements stay unbuilt, each read as a '0' in its place: their text is not read
+        // again.
+        PreparedText none;
+        TreeBuilder builder(none);
+        std::size_t jumps = 0;
+        const Span* first = spans.data() + 1;
+        const Span* end = spans.data() + spans.size();
+        builder.leave_unbuilt(first, &jumps);
+        Json::sax_parse(TextIterator(text.data(), span.begin, first, end, &jumps),
+                        TextIterator(text.data(), span.begin + span.length, end, end, &jumps),
+                        &builder, Json::input_format_t::json, true, false);
+        return std::move(builder.result());
+    }
+    // The literal pass only where the span holds a literal that needs a stand-in.
+    PreparedText prepared = span.stand_ins != 0 ? prepare(part) : PreparedText{};
+    TreeBuilder builder(prepared);
+    const std::string_view parsed = prepared.text.empty() ? part : std::string_view(prepared.text);
+    // The span parsed as a part of the whole text.
+    Json::sax_parse(parsed, &builder, Json::input_format_t::json, true, false);
     return std::move(builder.result());
 }
 

@@ -30,8 +30,18 @@ struct ParseFault {
 // number that overflows a double). Where an object names a key twice, the later value wins at
 // the first key's place. Deep nesting costs heap, not stack. On failure, returns nothing and
 // sets `error` to the parser's message with its byte position, and `fault` where given.
+// With `defer_elements`, the arrays and objects among the items of the top-level object's
+// "elements" array are left unbuilt, each a deferred value in its place (the text is checked
+// whole all the same), so that a large description can be walked one element at a time. A
+// large one (a row of many elements) gets its own elements deferred when it is built.
 std::optional<Json> parse_json(std::string_view text, std::string& error,
-                               ParseFault* fault = nullptr);
+                               ParseFault* fault = nullptr, bool defer_elements = false);
+
+// A value that parse_json left unbuilt: a binary value of this subtype, holding where in the
+// text it stands. build_deferred parses it from `text`, the text that parse_json read.
+inline constexpr std::uint64_t DEFERRED_SUBTYPE = 0x44;
+bool is_deferred(const Json& value);
+Json build_deferred(std::string_view text, const Json& deferred);
 
 // The answer file's text form: one line, ASCII only, ", " and ": " separators, shortest
 // round-trip doubles; exactly what Python's json.dumps writes with its defaults. Iterative, so

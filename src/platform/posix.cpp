@@ -199,6 +199,8 @@ std::optional<std::string> read_file(const std::string& path, std::string& error
     if (static_cast<std::uintmax_t>(info.st_size) > max_bytes) return fail(too_large);
     ::fcntl(file.fd, F_SETFL, ::fcntl(file.fd, F_GETFL) & ~O_NONBLOCK);
     std::string content;
+    // Read at its size, so that a large file costs no growth of the string.
+    content.reserve(static_cast<std::size_t>(info.st_size));
     char buffer[65536];
     for (;;) {
         ssize_t got = ::read(file.fd, buffer, sizeof buffer);

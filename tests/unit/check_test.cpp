@@ -18,8 +18,9 @@ class Check : public testing::Test {
     void SetUp() override { setenv("LC_ALL", "C.UTF-8", 1); }
 
     // The problems as "LINE:COLUMN SEVERITY MESSAGE [POINTER] (HINT)", in the order reported.
-    std::vector<std::string> check(const std::string& text) {
-        report_ = check_description(folder_.write("user_context_data.json", text).string());
+    std::vector<std::string> check(const std::string& text, bool accessibility = false) {
+        report_ = check_description(folder_.write("user_context_data.json", text).string(),
+                                    accessibility);
         std::vector<std::string> lines;
         for (const Problem& p : report_.problems) {
             std::string line = std::to_string(p.place.line) + ":" + std::to_string(p.place.column) +
@@ -258,6 +259,29 @@ TEST_F(Check, PlacesKeysPastEscapesWideCharactersAndDuplicates) {
               (Lines{"1:17 warning Unknown key \"a/b~\": the dialog ignores it [/a~1b~0]",
                      "2:33 error Unknown type t\xC3\xA9xt [/elements/0/type] (did you mean "
                      "\"text\"?)"}));
+}
+
+// The values that hold no problem are passed over, brackets and quotes in their strings too,
+// and the columns after them still count characters.
+TEST_F(Check, PlacesValuesPastContainersWithoutProblems) {
+    EXPECT_EQ(
+        check("{\"elements\": [{\"type\": \"text\", \"text\": \"\xC3\xA9 ] } \\\" \\\\ [ { "
+              "\xF0\x9F\x98\x80\", \"options\": {\"padding\": [{\"x\": \"]}\"}]}}, {\"type\": "
+              "\"text\", \"text\": \"x\", \"options\": {\"a\\\"]\": [{\"b\": \"]\"}], "
+              "\"\xC3\xA9\": {}}}, [{\"\\ud800\": \"]\"}], {\"type\": \"text\", \"texte\": "
+              "\"\xC3\xBC\"}],\n \"\xC3\xBCnknown\": {\"x\": [\"]\"]}, \"title\": "
+              "\"\\ud83d\\ude00 ]\"}"),
+        (Lines{
+            "1:73 error Invalid padding [{\"x\": \"]}\"}]: expected a number from -100000.0 "
+            "to 100000.0 [/elements/0/options/padding]",
+            "1:143 warning Unknown key \"a\"]\": the dialog ignores it [/elements/1/options/a\"]]",
+            "1:165 warning Unknown key \"\xC3\xA9\": the dialog ignores it "
+            "[/elements/1/options/\xC3\xA9]",
+            "1:176 error Unknown type None [/elements/2]",
+            "1:212 warning Unknown key \"texte\": the dialog ignores it [/elements/3/texte] "
+            "(did you mean \"text\"?)",
+            "2:2 warning Unknown key \"\xC3\xBCnknown\": the dialog ignores it "
+            "[/\xC3\xBCnknown]"}));
 }
 
 TEST_F(Check, PlacesProblemsBesideAValueOfAnyDepth) {
@@ -571,6 +595,72 @@ TEST_F(Check, ElementsBeyondTheGridLimit) {
                      "/elements/9999 Unable to show elements beyond the first 9999 of a list, the "
                      "toolkit's grid limit: 1 left out"}));
     EXPECT_EQ(report_.problems.size(), 9998u + 2u);
+}
+
+// The accessibility warnings come after the checker's own at the same place, for the top-level
+// elements beyond the grid limit too, and a text element names the field after it across rows.
+TEST_F(Check, AccessibilityWarningsJoinTheChecksInTheTextsOrder) {
+    std::string text =
+        "{\"elements\": [{\"type\": \"input\", \"name\": \"a\"},\n"
+        "  {\"type\": \"text\", \"text\": \"N\"}, {\"type\": \"input\", \"name\": \"b\"},\n"
+        "  {\"type\": \"horizontal_layout\", \"elements\": [{\"type\": \"image\"}, "
+        "{\"type\": \"textarea\", \"name\": \"c\"}]},\n"
+        "  {\"type\": \"checkbox\", \"name\": \"d\"}";
+    for (int i = 5; i < 10000; ++i) text += ", {\"type\": \"text\", \"text\": \"t\"}";
+    text +=
+        ",\n  {\"type\": \"input\", \"name\": \"e\"}, {\"type\": \"image\", \"url\": "
+        "\"http://x\"}]}";
+    const std::string label =
+        " (give it \"options\": {\"label\": ...} or a text element before it)";
+    const std::string alt = " (give it \"options\": {\"alt\": ...} unless it is decorative)";
+    EXPECT_EQ(check(text, true),
+              (Lines{"1:15 warning The input has no accessible name but its answer name "
+                     "[/elements/0]" +
+                         label,
+                     "3:46 warning No image source found [/elements/3/elements/0] (give the image "
+                     "a url or a file)",
+                     "3:46 warning The image has no alt: screen readers pass it by "
+                     "[/elements/3/elements/0]" +
+                         alt,
+                     "3:65 warning The textarea has no accessible name but its answer name "
+                     "[/elements/3/elements/1]" +
+                         label,
+                     "4:3 warning The checkbox has no accessible name but its answer name "
+                     "[/elements/4]" +
+                         label,
+                     "4:309852 error Unable to show elements beyond the first 9999 of a list, the "
+                     "toolkit's grid limit: 3 left out [/elements/9999]",
+                     "5:35 warning The image has no alt: screen readers pass it by "
+                     "[/elements/10001]" +
+                         alt}));
+}
+
+// A row too large to be held built whole is checked and walked for accessibility element by
+// element, beyond the grid limit too.
+TEST_F(Check, ALargeRowIsCheckedAsAnyOther) {
+    std::string text =
+        R"({"elements": [{"type": "horizontal_layout", "elements": [{"type": "image"})";
+    for (int i = 0; i < 9999; ++i) text += R"(, {"type": "text", "text": "some words here"})";
+    text += R"(, {"type": "input", "name": "n"})";
+    for (int i = 0; i < 2000; ++i) text += R"(, {"type": "text", "text": "more words"})";
+    text += R"(, {"type": "image", "url": "https://x.org/a.png"}]},)"
+            "\n"
+            R"( {"type": "input", "name": "m"}]})";
+    EXPECT_EQ(
+        check(text, true),
+        (Lines{"1:58 warning No image source found [/elements/0/elements/0] (give the image a "
+               "url or a file)",
+               "1:58 warning The image has no alt: screen readers pass it by "
+               "[/elements/0/elements/0] (give it \"options\": {\"alt\": ...} unless it is "
+               "decorative)",
+               "1:449987 error Unable to show elements beyond the first 9999 of a list, the "
+               "toolkit's grid limit: 2003 left out [/elements/0/elements/9999]",
+               "1:530064 warning The image has no alt: screen readers pass it by "
+               "[/elements/0/elements/12001] (give it \"options\": {\"alt\": ...} unless it "
+               "is decorative)",
+               "2:2 warning The input has no accessible name but its answer name "
+               "[/elements/1] (give it \"options\": {\"label\": ...} or a text element before "
+               "it)"}));
 }
 
 }  // namespace

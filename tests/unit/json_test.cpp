@@ -249,6 +249,87 @@ TEST(ParseJson, LaterDuplicateKeyWinsAtFirstPlace) {
     EXPECT_EQ((++member).key(), "c");
 }
 
+// The top-level elements left unbuilt, then built one at a time from the text, are the values
+// that the whole reading gives, whatever their literals, neighbours and repeated keys.
+TEST(ParseJson, DefersTheTopLevelElementsAndBuildsEachAsItWas) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<bool> deferred;  // of the top-level elements, in order
+    };
+    const std::vector<Case> cases = {
+        {"containers among scalars, brackets and quotes in strings",
+         R"({"title": "]}", "elements": [{"text": "a ] } \" \\ [ {"}, [1, [2]], 3, "s", null, {}]})",
+         {true, true, false, false, false, true}},
+        {"literals that the parser gets stand-ins for",
+         R"({"elements": [{"a": "\ud800"}, {"b": [123456789012345678901234567890]},
+             {"c": "\u00e9 é \ud83d\ude00"}], "x": "\udfff"})",
+         {true, true, true}},
+        {"the later list wins",
+         R"({"elements": [{"a": 1}], "x": 2, "elements": [5, {"b": 2}]})",
+         {false, true}},
+        {"a row's elements are built with it",
+         R"({"elements": [{"type": "horizontal_layout", "elements": [{"t": 1}, [2]]}]})",
+         {true}},
+        {"blanks and lines between the brackets",
+         "{\n  \"elements\" :\t[ \n {\"a\":\n[1 ]} ,\r\n[ ] , {\"b\" : {\"c\": -0.5e3}}]\n}",
+         {true, true, true}},
+        {"only the top-level object's list", R"({"x": {"elements": [{}]}, "elements": 1})", {}},
+        {"no list at the top of an array", R"([{"elements": [{}]}, {}])", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string error;
+        std::optional<Json> deferred = parse_json(c.text, error, nullptr, true);
+        ASSERT_TRUE(deferred) << error;
+        std::vector<bool> kinds;
+        if (const Json* elements =
+                deferred->is_object() ? find_key(*deferred, "elements") : nullptr;
+            elements && elements->is_array()) {
+            for (Json& element : (*deferred)["elements"]) {
+                kinds.push_back(is_deferred(element));
+                if (is_deferred(element)) element = build_deferred(c.text, element);
+            }
+        }
+        EXPECT_EQ(kinds, c.deferred);
+        EXPECT_EQ(to_answer_text(*deferred), to_answer_text(parse(c.text)));
+    }
+    // A large element leaves its own elements unbuilt too, those of its later list; with a
+    // literal that needs a stand-in it is built whole.
+    const std::string large(300 * 1024, 'x');
+    for (const std::string& literal : {std::string("\\u00e9"), std::string("\\ud800")}) {
+        SCOPED_TRACE(literal);
+        const std::string text =
+            R"({"elements": [{"type": "horizontal_layout", "elements": [{"a": 1}], "elements": [)"
+            R"({"t": ")" +
+            large + R"("}, 5, [1, {"a": "]"}], {"b": ")" + literal + R"("}]}]})";
+        std::string error;
+        std::optional<Json> deferred = parse_json(text, error, nullptr, true);
+        ASSERT_TRUE(deferred) << error;
+        Json row = build_deferred(text, (*deferred)["elements"][0]);
+        std::vector<bool> kinds;
+        for (Json& element : row["elements"]) {
+            kinds.push_back(is_deferred(element));
+            if (is_deferred(element)) element = build_deferred(text, element);
+        }
+        EXPECT_EQ(kinds, literal == "\\ud800" ? std::vector<bool>(4, false)
+                                              : (std::vector<bool>{true, false, true, true}));
+        EXPECT_EQ(to_answer_text(row), to_answer_text(parse(text)["elements"][0]));
+    }
+    // A fault within an element is found and placed as without deferring.
+    for (const std::string text : {R"({"elements": [{"a": [1,]}]})", R"({"elements": [{"a": "b)",
+                                   R"({"elements": [{}, {"a" 1}], "b": 2})"}) {
+        SCOPED_TRACE(text);
+        std::string error, deferred_error;
+        ParseFault fault, deferred_fault;
+        EXPECT_FALSE(parse_json(text, error, &fault));
+        EXPECT_FALSE(parse_json(text, deferred_error, &deferred_fault, true));
+        EXPECT_EQ(deferred_error, error);
+        EXPECT_EQ(deferred_fault.byte, fault.byte);
+        EXPECT_EQ(deferred_fault.reason, fault.reason);
+    }
+}
+
 TEST(ParseJson, RefusesWhatIsNotStrictJson) {
     const std::vector<std::string> cases = {
         "\xEF\xBB\xBF{}",
