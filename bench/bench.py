@@ -42,6 +42,7 @@ READY_MARKS = ("canvas: ", "vertical_scrollbar forget", "horizontal_scrollbar fo
 CLOSE_RETRY_SECONDS = 1.0
 RUN_LIMIT_SECONDS = 120
 POLL_SECONDS = 0.002
+OUTPUTS = ("results.md", "results.json", "plot.png")
 PROGRAMS = ("ours", "floor", "peer", "bare")
 LABELS = {"ours": "ours", "floor": "floor (wish)", "peer": "peer (tkinter)", "bare": "bare Tk"}
 MODES = {"first": "first run", "later": "later runs"}
@@ -432,8 +433,14 @@ def machine_facts(args, account):
                         if line.startswith("model name")), cpu)
     except OSError:
         pass
-    commit = subprocess.run(["git", "-C", ROOT, "describe", "--always", "--dirty"],
+    commit = subprocess.run(["git", "-C", ROOT, "rev-parse", "--short", "HEAD"],
                             capture_output=True, text=True).stdout.strip() or "unknown"
+    # The results of an earlier run don't make the measured tree another one.
+    changed = subprocess.run(["git", "-C", ROOT, "status", "--porcelain", "--untracked-files=no",
+                              "--", ".", *(f":(exclude)bench/{name}" for name in OUTPUTS)],
+                             capture_output=True, text=True).stdout.strip()
+    if changed:
+        commit += " with uncommitted changes"
     version = subprocess.run([args.peer_python, "--version"], capture_output=True,
                              text=True).stdout.strip()
     return {"date": time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime()), "commit": commit,
