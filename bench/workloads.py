@@ -4,17 +4,20 @@ A workload is a dialog description. `floor_script` turns it into the toolkit's f
 Tcl/Tk script that issues the Tk commands our program issues for that description, with the
 same options, the same widget paths and `update` at the same points, and prints the same ready
 line. It mirrors src/window/app.cpp, style.cpp, placement.cpp and src/content/*.cpp; when those
-change the way they talk to Tk, this file changes with them.
+change the way they talk to Tk, this file changes with them. The layout rules that the floor
+shares with the Python/tkinter peer (sizes, styles, grid cells, fonts) are the peer's, in
+peer_tkinter.py, which stays one file of its own.
 """
 
 import json
 import struct
 import zlib
 
+from peer_tkinter import (ANCHORS, BUTTON_COLOURS, DEFAULT_COLOURS, FONT_KEYS,
+                          HEADING_FOREGROUND, ElementBuilder, LABEL_STYLES, SPACE_LEFT, WINDOW_HEIGHT,
+                          WINDOW_WIDTH, font_override, grid_cell, is_set, window_size)
+
 TITLE = "bench"
-WINDOW_WIDTH = 720
-WINDOW_HEIGHT = 850
-SPACE_LEFT = 50
 
 # X carries window sizes in 16 bits and refuses to draw a frame past 32767 pixels; wish then
 # stops with an X error. So that 10,000 elements still fit, most of them stand side by side:
@@ -112,10 +115,6 @@ def count_elements(elements):
     return total
 
 
-def is_set(value):
-    return value not in (None, False, 0, "", [], {})
-
-
 # ---- Tcl generation ----
 
 def word(value):
@@ -142,7 +141,7 @@ def tcl_list(items):
     return word(" ".join(word(item) for item in items))
 
 
-class Floor:
+class Floor(ElementBuilder):
     """Writes the Tcl commands that our program issues, line by line."""
 
     def __init__(self, description, unknown_kinds):
@@ -152,13 +151,8 @@ class Floor:
         self.next_path = 0
         self.next_command = 0
         self.next_var = 0
-        self.width = self.size("window_width", WINDOW_WIDTH)
-        self.height = self.size("window_height", WINDOW_HEIGHT)
-
-    def size(self, key, fallback):
-        value = self.data.get(key)
-        return value if isinstance(value, int) and not isinstance(value, bool) and value > 0 \
-            else fallback
+        self.width = window_size(description, "window_width", WINDOW_WIDTH)
+        self.height = window_size(description, "window_height", WINDOW_HEIGHT)
 
     def emit(self, *words):
         self.lines.append(" ".join(words))
@@ -257,7 +251,7 @@ if {{$top ne {{}}}} {{
         self.emit("ttk::style theme names")
         self.emit("ttk::style theme use clam")
         colours = {}
-        for key, fallback in (("background", "white"), ("foreground", "#696969")):
+        for key, fallback in DEFAULT_COLOURS:
             colour = options.get(key)
             if isinstance(colour, str):
                 self.emit("winfo rgb .", word(colour))
@@ -266,38 +260,15 @@ if {{$top ne {{}}}} {{
                   "-foreground white -background #0271b9")
         self.emit("ttk::style map TButton -foreground {{active !disabled} white} -background",
                   tcl_list(["active", "#005287", "disabled", colours["foreground"]]))
-        for name, size, style_word, border, heading in (
-                ("TLabel", 14, "", 0, False), ("Bold.TLabel", 14, "bold", 0, False),
-                ("Small.TLabel", 8, "", 0, False), ("Heading.TLabel", 24, "bold", 0, True),
-                ("TEntry", 14, "", 1, False), ("TFrame", 14, "", 0, False)):
+        for name, size, style_word, border, heading in LABEL_STYLES:
             font = ["TkDefaultFont", size] + ([style_word] if style_word else [])
             self.emit("ttk::style configure", name, "-font", tcl_list(font), "-borderwidth",
                       str(border), "-foreground",
-                      word("#434343" if heading else colours["foreground"]), "-background",
+                      word(HEADING_FOREGROUND if heading else colours["foreground"]), "-background",
                       word(colours["background"]))
 
-    def add_elements(self, panel, elements, horizontal):
-        for index, element in enumerate(elements):
-            kind = element.get("type") if isinstance(element, dict) else None
-            builder = {
-                "text": self.text, "button": self.button, "image": self.image,
-                "horizontal": self.separator, "vertical": self.separator,
-                "horizontal_layout": self.row, "input": self.input,
-            }.get(kind)
-            if builder is None or kind in self.unknown:
-                self.failure_label(panel, f"Unknown type {kind}", "failure", index, horizontal)
-            else:
-                builder(panel, element, element.get("options") or {}, index, horizontal)
-
     def place(self, widget, kind, index, horizontal):
-        if horizontal and kind in ("text", "button"):
-            row, column, span, sticky = 0, index, 1, "w"
-        elif kind in ("button", "separator", "input"):
-            row, column, span, sticky = index, 0, 3, "we"
-        elif kind == "row":
-            row, column, span, sticky = index, 0, 3, "ew"
-        else:
-            row, column, span, sticky = index, 0, 3, "w"
+        row, column, span, sticky = grid_cell(kind, index, horizontal)
         self.emit("grid", widget, "-row", str(row), "-column", str(column), "-columnspan",
                   str(span), "-sticky", sticky, "-padx 0 -pady 10")
 
@@ -325,9 +296,8 @@ if {{$top ne {{}}}} {{
         if is_set(options.get("wraplength")):
             self.emit(label, "configure -wraplength", str(int(float(options["wraplength"]))))
         justify = options.get("justify")
-        anchors = {"left": "w", "right": "e", "center": "center"}
-        if justify in anchors:
-            self.emit(label, "configure -justify", justify, "-anchor", anchors[justify])
+        if justify in ANCHORS:
+            self.emit(label, "configure -justify", justify, "-anchor", ANCHORS[justify])
         if is_set(padding):
             self.emit(label, "configure -padding", str(padding))
 
@@ -337,17 +307,14 @@ if {{$top ne {{}}}} {{
         self.emit("ttk::button", button, "-text", word(element.get("text", "")), "-command",
                   command)
         self.place(button, "button", index, horizontal)
-        if any(is_set(options.get(key)) for key in
-               ("foreground", "background", "font", "fontsize", "fontstyle", "fontweight")):
+        if any(is_set(options.get(key)) for key in ("foreground", "background") + FONT_KEYS):
             style = f"Custom{index}.TButton"
             font = font_override(options)
             if font:
                 self.emit("font actual", tcl_list(font))
                 self.emit("ttk::style configure", style, "-font", tcl_list(font))
             colours = {}
-            for key, fallback in (("foreground", "white"), ("background", "#0271b9"),
-                                  ("background_active", "#005287"),
-                                  ("background_disabled", "#696969")):
+            for key, fallback in BUTTON_COLOURS:
                 if isinstance(options.get(key), str):
                     self.emit("winfo rgb .", word(options[key]))
                 colours[key] = options.get(key, fallback)
@@ -404,17 +371,6 @@ if {{$top ne {{}}}} {{
         entry = self.child(panel)
         self.emit("ttk::entry", entry, "-textvariable", text)
         self.place(entry, "input", index, horizontal)
-
-
-def font_override(options):
-    if not any(is_set(options.get(key)) for key in ("font", "fontsize", "fontstyle",
-                                                    "fontweight")):
-        return None
-    words = [options.get("font") or ""]
-    styles = [options[key] for key in ("fontstyle", "fontweight") if is_set(options.get(key))]
-    if is_set(options.get("fontsize")) or styles:
-        words.append(options.get("fontsize") or 0)
-    return words + styles
 
 
 def floor_script(description, unknown_kinds=()):
