@@ -59,6 +59,8 @@ long role_of(Role role) {
             return ROLE_SYSTEM_GRAPHIC;
         case Role::status_bar:
             return ROLE_SYSTEM_STATUSBAR;
+        case Role::progress_bar:
+            return ROLE_SYSTEM_PROGRESSBAR;
     }
     return ROLE_SYSTEM_CLIENT;
 }
@@ -327,7 +329,11 @@ HRESULT Object::get_accState(VARIANT child, VARIANT* state) {
     if (states & State::unavailable) bits |= STATE_SYSTEM_UNAVAILABLE;
     if (states & State::checked) bits |= STATE_SYSTEM_CHECKED;
     if (node->role == Role::password_text) bits |= STATE_SYSTEM_PROTECTED;
-    if (node->role == Role::label || node->role == Role::status_bar) bits |= STATE_SYSTEM_READONLY;
+    if (states & State::busy) bits |= STATE_SYSTEM_BUSY;
+    if (node->role == Role::label || node->role == Role::status_bar ||
+        node->role == Role::progress_bar) {
+        bits |= STATE_SYSTEM_READONLY;
+    }
     if (current->tree().bounds(*node).width == 0) bits |= STATE_SYSTEM_INVISIBLE;
     if (node->focusable && current->tree().focused() == node) bits |= STATE_SYSTEM_FOCUSED;
     state->vt = VT_I4;

@@ -13,6 +13,7 @@ const App::KindBuilder App::BUILDERS[] = {
     {"vertical", &App::build_vertical}, {"horizontal_layout", &App::build_horizontal_layout},
     {"input", &App::build_input},       {"checkbox", &App::build_checkbox},
     {"choice", &App::build_choice},     {"textarea", &App::build_textarea},
+    {"progress", &App::build_progress},
 };
 
 void App::init_data_panel() {

@@ -15,6 +15,7 @@
 
 #include "a11y/tree.hpp"
 #include "content/input_value.hpp"
+#include "content/progress.hpp"
 #include "core/answer_record.hpp"
 #include "core/json.hpp"
 #include "core/readings.hpp"
@@ -48,6 +49,9 @@ class App {
     void create_style(const Json& options);
 
     void init_data_panel();
+    // Applies a command's "value" and "text" to the progress element of that `id`: nothing
+    // when all was applied, else what was refused (the parts that were valid are applied).
+    std::optional<std::string> update_progress(const std::string& id, const Json& command);
     void add_elements(const std::string& panel, const Json& elements, bool horizontal = false);
 
     // The countdown (window/countdown.cpp): `run` reads it and shows its text before the
@@ -79,6 +83,9 @@ class App {
     Json data;
     std::vector<std::string> row_images;  // names of the Tk images that image elements show
     std::unique_ptr<tk::Interp> interp;
+    // The progress elements built, in build order (content/progress.hpp). Their accessible
+    // nodes ask them: they outlive the tree.
+    std::vector<std::unique_ptr<ProgressBar>> progress_bars;
     // What screen readers are told (a11y/tree.hpp): filled by the builders, told to the
     // system once the content is built. Destroyed before the interpreter that it asks.
     std::unique_ptr<a11y::Tree> access_tree;
@@ -126,6 +133,7 @@ class App {
     std::string window_colour() const { return high_contrast ? high_contrast->window : "white"; }
 
   private:
+    friend class ProgressBar;  // builds its widgets as the other kinds do
     using Builder = void (App::*)(const std::string& panel, const Json& element,
                                   const Json& options, int index, bool horizontal);
     struct KindBuilder {
@@ -158,6 +166,8 @@ class App {
     void build_choice(const std::string& panel, const Json& element, const Json& options, int index,
                       bool horizontal);
     void build_textarea(const std::string& panel, const Json& element, const Json& options,
+                        int index, bool horizontal);
+    void build_progress(const std::string& panel, const Json& element, const Json& options,
                         int index, bool horizontal);
 
     // Where an input-like element's widget goes: on the panel, or, when the element has a
