@@ -126,7 +126,10 @@ class Object final : public IAccessible {
         const Node* node = resolve(child);
         if (!node) return E_INVALIDARG;
         if (node->role == Role::password_text || !node->value) return S_FALSE;
-        *value = to_bstr(node->value_now().value_or(""));
+        const std::optional<std::string> now = node->value_now();
+        // A progress bar that moves tells no value; a field without one is empty.
+        if (!now && node->amount) return S_FALSE;
+        *value = to_bstr(now.value_or(""));
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* description) override {
