@@ -45,6 +45,8 @@ std::optional<Library> open_all() {
         resolve(atk, "atk_component_get_type", l.component_get_type) &&
         resolve(atk, "atk_action_get_type", l.action_get_type) &&
         resolve(atk, "atk_text_get_type", l.text_get_type) &&
+        resolve(atk, "atk_value_get_type", l.value_get_type) &&
+        resolve(atk, "atk_range_new", l.range_new) &&
         resolve(atk, "atk_state_set_new", l.state_set_new) &&
         resolve(atk, "atk_state_set_add_state", l.state_set_add_state) &&
         resolve(atk, "atk_object_notify_state_change", l.object_notify_state_change) &&

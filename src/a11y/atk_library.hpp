@@ -33,6 +33,8 @@ struct Library {
     decltype(&atk_component_get_type) component_get_type;
     decltype(&atk_action_get_type) action_get_type;
     decltype(&atk_text_get_type) text_get_type;
+    decltype(&atk_value_get_type) value_get_type;
+    decltype(&atk_range_new) range_new;
     decltype(&atk_state_set_new) state_set_new;
     decltype(&atk_state_set_add_state) state_set_add_state;
     decltype(&atk_object_notify_state_change) object_notify_state_change;

@@ -32,6 +32,8 @@ struct Object {
 };
 
 GType object_type = 0;
+// The objects of nodes that have a number for their value (progress bars): AtkValue as well.
+GType value_object_type = 0;
 AtkObject* application = nullptr;
 class AtkBridge* current = nullptr;
 
@@ -69,6 +71,8 @@ AtkRole role_of(Role role) {
             return ATK_ROLE_IMAGE;
         case Role::status_bar:
             return ATK_ROLE_STATUSBAR;
+        case Role::progress_bar:
+            return ATK_ROLE_PROGRESS_BAR;
     }
     return ATK_ROLE_UNKNOWN;
 }
@@ -91,7 +95,7 @@ struct StateBit {
 constexpr StateBit STATE_BITS[] = {
     {State::checked, ATK_STATE_CHECKED},       {State::required, ATK_STATE_REQUIRED},
     {State::invalid, ATK_STATE_INVALID_ENTRY}, {State::multi_line, ATK_STATE_MULTI_LINE},
-    {State::focusable, ATK_STATE_FOCUSABLE},
+    {State::focusable, ATK_STATE_FOCUSABLE},   {State::busy, ATK_STATE_BUSY},
 };
 
 class AtkBridge : public Bridge {
@@ -145,6 +149,10 @@ class AtkBridge : public Bridge {
         std::string text = text_of(node);
         std::string& old = texts_[&node];
         if (text == old) return;
+        if (node.amount) {
+            lib->signal_emit_by_name(object, "value-changed", node.amount().value_or(0.0),
+                                     text.c_str());
+        }
         lib->signal_emit_by_name(object, "text-remove", 0,
                                  static_cast<gint>(lib->utf8_strlen(old.c_str(), -1)), old.c_str());
         lib->signal_emit_by_name(object, "text-insert", 0,
@@ -161,7 +169,8 @@ class AtkBridge : public Bridge {
 
   private:
     void make(const Node& node) {
-        auto* object = static_cast<Object*>(lib->object_new(object_type, nullptr));
+        auto* object = static_cast<Object*>(
+            lib->object_new(node.amount ? value_object_type : object_type, nullptr));
         object->node = &node;
         objects_[&node] = &object->atk;
         states_[&node] = node.states_now();
@@ -380,6 +389,25 @@ void init_text(gpointer iface, gpointer) {
     text->get_caret_offset = get_caret_offset;
 }
 
+// AtkValue: a progress bar's value, from 0 to its maximum, and its text ("40%").
+
+void get_value_and_text(AtkValue* value, gdouble* number, gchar** text) {
+    const Node* node = node_of(value);
+    *number = node && node->amount ? node->amount().value_or(0.0) : 0.0;
+    if (text) *text = lib->strdup(node ? node->value_now().value_or("").c_str() : "");
+}
+
+AtkRange* get_range(AtkValue* value) {
+    const Node* node = node_of(value);
+    return lib->range_new(0.0, node ? node->maximum : 0.0, nullptr);
+}
+
+void init_value(gpointer iface, gpointer) {
+    auto* value = static_cast<AtkValueIface*>(iface);
+    value->get_value_and_text = get_value_and_text;
+    value->get_range = get_range;
+}
+
 // AtkUtil: the root that the AT-SPI bridge serves, and the signals it listens to.
 
 struct Hook {
@@ -437,6 +465,13 @@ void register_types() {
     lib->type_add_interface_static(object_type, lib->component_get_type(), &component);
     lib->type_add_interface_static(object_type, lib->action_get_type(), &action);
     lib->type_add_interface_static(object_type, lib->text_get_type(), &text);
+    GTypeInfo value_info{};
+    value_info.class_size = sizeof(AtkObjectClass);
+    value_info.instance_size = sizeof(Object);
+    value_object_type = lib->type_register_static(object_type, "UserContextAccessibleValue",
+                                                  &value_info, GTypeFlags(0));
+    const GInterfaceInfo value{init_value, nullptr, nullptr};
+    lib->type_add_interface_static(value_object_type, lib->value_get_type(), &value);
 
     auto* util = static_cast<AtkUtilClass*>(lib->type_class_ref(lib->util_get_type()));
     util->add_global_event_listener = add_global_event_listener;

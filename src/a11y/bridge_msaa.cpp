@@ -59,6 +59,8 @@ long role_of(Role role) {
             return ROLE_SYSTEM_GRAPHIC;
         case Role::status_bar:
             return ROLE_SYSTEM_STATUSBAR;
+        case Role::progress_bar:
+            return ROLE_SYSTEM_PROGRESSBAR;
     }
     return ROLE_SYSTEM_CLIENT;
 }
@@ -124,7 +126,10 @@ class Object final : public IAccessible {
         const Node* node = resolve(child);
         if (!node) return E_INVALIDARG;
         if (node->role == Role::password_text || !node->value) return S_FALSE;
-        *value = to_bstr(node->value_now().value_or(""));
+        const std::optional<std::string> now = node->value_now();
+        // A progress bar that moves tells no value; a field without one is empty.
+        if (!now && node->amount) return S_FALSE;
+        *value = to_bstr(now.value_or(""));
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* description) override {
@@ -327,7 +332,11 @@ HRESULT Object::get_accState(VARIANT child, VARIANT* state) {
     if (states & State::unavailable) bits |= STATE_SYSTEM_UNAVAILABLE;
     if (states & State::checked) bits |= STATE_SYSTEM_CHECKED;
     if (node->role == Role::password_text) bits |= STATE_SYSTEM_PROTECTED;
-    if (node->role == Role::label || node->role == Role::status_bar) bits |= STATE_SYSTEM_READONLY;
+    if (states & State::busy) bits |= STATE_SYSTEM_BUSY;
+    if (node->role == Role::label || node->role == Role::status_bar ||
+        node->role == Role::progress_bar) {
+        bits |= STATE_SYSTEM_READONLY;
+    }
     if (current->tree().bounds(*node).width == 0) bits |= STATE_SYSTEM_INVISIBLE;
     if (node->focusable && current->tree().focused() == node) bits |= STATE_SYSTEM_FOCUSED;
     state->vt = VT_I4;

@@ -104,6 +104,10 @@ void Tree::refresh() {
     for (Node& node : nodes_) bridge_->changed(node);
 }
 
+void Tree::changed(const Node& node) {
+    if (bridge_) bridge_->changed(node);
+}
+
 Rect Tree::bounds(const Node& node) const {
     auto ask = [&](const char* what) { return interp_->integer({"winfo", what, node.widget}); };
     try {

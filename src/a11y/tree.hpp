@@ -30,6 +30,7 @@ enum class Role {
     text_area,
     image,
     status_bar,
+    progress_bar,
 };
 
 // States that a node has at a moment, as bits.
@@ -42,6 +43,7 @@ enum State : unsigned {
     invalid = 1u << 5,
     multi_line = 1u << 6,
     read_only = 1u << 7,
+    busy = 1u << 8,  // a progress bar that moves without telling how far the work is
 };
 
 // A node's texts and states are asked at the moment a client asks for them, so that they follow
@@ -64,6 +66,10 @@ struct Node {
     std::function<void()> action{};
     // A Tcl variable whose writes change the node's value or states.
     std::string variable{};
+    // A progress bar's value as a number from 0 to `maximum`, beside its text in `value`:
+    // nothing while it can't tell how far the work is.
+    std::function<std::optional<double>()> amount{};
+    double maximum = 0;
 
     Node* parent = nullptr;
     std::vector<Node*> children{};
@@ -102,6 +108,8 @@ class Tree {
     void announce(const Node& node);
     // States that no variable's write shows may have changed (the fields' invalid states).
     void refresh();
+    // `node`'s value or states changed where no variable shows it (a progress bar's value).
+    void changed(const Node& node);
 
     // What a bridge asks of the toolkit.
     Rect bounds(const Node& node) const;

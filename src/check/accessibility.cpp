@@ -43,6 +43,13 @@ class Walk {
                 warn(pointer, "The " + kind + " has no accessible name but its answer name",
                      "give it \"options\": {\"label\": ...} or a text element before it");
             }
+        } else if (kind == "progress") {
+            if (!has_text(element)) {
+                warn(pointer,
+                     "The progress bar has no text: screen readers tell its share but not what "
+                     "it counts",
+                     "give it a \"text\" that says what is in progress");
+            }
         } else if (kind == "image") {
             if (!find_key(options, "alt")) {
                 warn(pointer, "The image has no alt: screen readers pass it by",

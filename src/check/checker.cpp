@@ -36,7 +36,9 @@ constexpr std::string_view POSITIONS[] = {"bottom_right", "center"};
 constexpr std::string_view KINDS[] = {"text", "button", "image", "horizontal", "vertical",
                                       "horizontal_layout", "input",
                                       // Inputs beyond the single-line text:
-                                      "checkbox", "choice", "textarea"};
+                                      "checkbox", "choice", "textarea",
+                                      // What the program tells of its work:
+                                      "progress"};
 constexpr std::string_view TEXT_KEYS[] = {"type", "options", "text", "id"};
 constexpr std::string_view TEXT_OPTION_KEYS[] = {
     "style",    "padding",   "foreground", "background", "font",
@@ -68,6 +70,8 @@ constexpr std::string_view CHOICE_KEYS[] = {"type", "options", "name", "values",
 constexpr std::string_view CHOICE_OPTION_KEYS[] = {"style", "required", "message", "label"};
 constexpr std::string_view TEXTAREA_KEYS[] = {"type", "options", "name", "value", "id"};
 constexpr std::string_view TEXTAREA_OPTION_KEYS[] = {"lines", "label"};
+constexpr std::string_view PROGRESS_KEYS[] = {"type",    "options", "id",           "value",
+                                              "maximum", "text",    "indeterminate"};
 
 // Two lists of keys as one.
 template <std::size_t A, std::size_t B>
@@ -400,6 +404,11 @@ class Walker {
             check_input(element, options, pointer);
         } else if (kind == "checkbox" || kind == "choice" || kind == "textarea") {
             check_input_kind(kind, element, options, pointer);
+        } else if (kind == "progress") {
+            check_keys(element, pointer, PROGRESS_KEYS);
+            read_progress(element);
+            record(pointer, element);
+            check_shown_text(element, pointer, "text", Default::where_absent);
         } else {
             add(type ? pointer + "/type" : pointer, "error", unknown_type_message(element),
                 type && type->is_string() ? nearest_word(type->get_ref<const std::string&>(), KINDS)
@@ -679,6 +688,7 @@ constexpr KnownKeys KNOWN_KEYS[] = {
     {"choice options", CHOICE_OPTION_KEYS},
     {"textarea", TEXTAREA_KEYS},
     {"textarea options", TEXTAREA_OPTION_KEYS},
+    {"progress", PROGRESS_KEYS},
 };
 
 }  // namespace

@@ -215,6 +215,7 @@ std::unique_ptr<Element> make_input(Slot slot);
 std::unique_ptr<Element> make_textarea(Slot slot);
 std::unique_ptr<Element> make_checkbox(Slot slot);
 std::unique_ptr<Element> make_choice(Slot slot);
+std::unique_ptr<Element> make_progress(Slot slot);
 // The label that stands where an element can't be shown, saying why.
 std::unique_ptr<Element> make_failure(Slot slot, std::string message);
 

@@ -28,6 +28,7 @@ constexpr KindMaker KINDS[] = {
     {"vertical", make_vertical}, {"horizontal_layout", make_row},
     {"input", make_input},       {"checkbox", make_checkbox},
     {"choice", make_choice},     {"textarea", make_textarea},
+    {"progress", make_progress},
 };
 
 std::unique_ptr<Element> make_element(const Json& element, Slot slot) {

@@ -4,7 +4,7 @@
 
 #include "core/readings.hpp"
 
-enum class Kind { text, button, image, separator, row, input, failure };
+enum class Kind { text, button, image, separator, row, input, progress, failure };
 
 // An element's index is its row in the content panel and its row or column in a row frame, so a
 // list shows its first GRID_SLOTS elements (core/readings.hpp).
@@ -18,12 +18,14 @@ struct GridPlace {
     int pady;
 };
 
-// Only texts and buttons stand side by side in a row frame; every other kind keeps its
-// vertical place there too.
+// Only texts, buttons and progress bars stand side by side in a row frame; every other kind
+// keeps its vertical place there too. A progress bar fills its cell's width.
 constexpr GridPlace grid_place(Kind kind, int index, bool horizontal) {
+    if (horizontal && kind == Kind::progress) return {0, index, 1, "ew", 0, 10};
     const bool side_by_side = horizontal && (kind == Kind::text || kind == Kind::button);
     if (side_by_side) return {0, index, 1, "w", 0, 10};
     switch (kind) {
+        case Kind::progress:
         case Kind::button:
         case Kind::separator:
         case Kind::input:

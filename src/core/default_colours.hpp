@@ -12,3 +12,5 @@ inline constexpr const char* BUTTON_FOREGROUND = "white";
 inline constexpr const char* BUTTON_BACKGROUND = "#0271b9";
 inline constexpr const char* BUTTON_ACTIVE_BACKGROUND = "#005287";
 inline constexpr const char* BUTTON_DISABLED_BACKGROUND = "#696969";
+// A progress bar's trough, under the bar in the buttons' colour.
+inline constexpr const char* PROGRESS_TROUGH = "#e6e6e6";

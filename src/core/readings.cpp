@@ -1,5 +1,6 @@
 #include "core/readings.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -288,4 +289,56 @@ bool read_keyboard_option(const Json& options) {
 
 bool read_default_button(const Json& element) {
     return read_switch(element, "default");
+}
+
+namespace {
+
+std::string progress_range(double maximum) {
+    // A whole maximum as it is written: "100", not "100.0".
+    const bool whole = maximum == std::trunc(maximum) && maximum < 1e15;
+    const Json last = whole ? Json(static_cast<long long>(maximum)) : Json(maximum);
+    return "a number from 0 to " + display_text(&last);
+}
+
+}  // namespace
+
+ProgressSettings read_progress(const Json& element) {
+    ProgressSettings settings;
+    if (const Json* maximum = find_key(element, "maximum"); maximum && !maximum->is_null()) {
+        const double number = maximum->is_number() ? maximum->get<double>() : NAN;
+        if (number > 0 && std::isfinite(number)) {
+            settings.maximum = number;
+        } else {
+            log_invalid("maximum", *maximum, "a number above 0");
+        }
+    }
+    const bool indeterminate = read_switch(element, "indeterminate");
+    if (!indeterminate) settings.value = 0;
+    const Json* value = find_key(element, "value");
+    if (value == nullptr || value->is_null()) return settings;
+    if (auto problem = progress_value_problem(*value, settings.maximum)) {
+        logger::error(*problem);
+    } else {
+        settings.value = value->get<double>();
+    }
+    return settings;
+}
+
+std::optional<std::string> progress_value_problem(const Json& value, double maximum) {
+    if (value.is_null()) return std::nullopt;
+    const double number = value.is_number() ? value.get<double>() : NAN;
+    if (number >= 0 && number <= maximum) return std::nullopt;
+    return invalid_message("value", value, progress_range(maximum));
+}
+
+std::optional<std::string> shown_text_problem(std::string_view key, const Json& value) {
+    if (value.is_string() || is_translated_text(value)) return std::nullopt;
+    return invalid_message(
+        key, value,
+        value.is_object() ? "a string or an object from language tags to strings" : "a string");
+}
+
+std::string progress_percentage(double value, double maximum) {
+    const double share = maximum > 0 ? std::clamp(value / maximum, 0.0, 1.0) : 0.0;
+    return std::to_string(std::lround(share * 100)) + "%";
 }

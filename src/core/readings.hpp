@@ -159,3 +159,28 @@ std::optional<std::string> read_answer_ending(const Json& description);
 bool read_keyboard_option(const Json& options);
 // A button's `default`: the button that Return presses with the keyboard on.
 bool read_default_button(const Json& element);
+
+// ---- The progress element ----
+
+// A progress bar's `maximum` where absent or null, and its `value` where absent or null
+// without `indeterminate`.
+inline constexpr double DEFAULT_PROGRESS_MAXIMUM = 100;
+
+struct ProgressSettings {
+    double maximum = DEFAULT_PROGRESS_MAXIMUM;
+    std::optional<double> value;  // nothing: indeterminate, a bar that moves
+};
+// A progress element's `maximum` (a finite number above 0), `value` (a number from 0 to the
+// maximum; null or absent: 0, or a moving bar with `"indeterminate": true`) and
+// `indeterminate` (true or false). A value out of range or of another type is logged and gives
+// the default.
+ProgressSettings read_progress(const Json& element);
+// What is wrong with `value` as a progress value for a bar of `maximum`: nothing for null
+// (indeterminate) and for a number from 0 to the maximum, else the Invalid line.
+std::optional<std::string> progress_value_problem(const Json& value, double maximum);
+// What is wrong with `value` as a shown text (read_shown_text): nothing for a string or a
+// translated text, else the Invalid line under `key`.
+std::optional<std::string> shown_text_problem(std::string_view key, const Json& value);
+// The share of the maximum that `value` fills, as screen readers tell it: "40%", rounded to
+// whole percents.
+std::string progress_percentage(double value, double maximum);

@@ -51,6 +51,9 @@ class App {
     void create_style(const Json& options);
 
     void init_data_panel();
+    // Applies a command's "value" and "text" to the progress element of that `id`: nothing
+    // when all was applied, else what was refused (the parts that were valid are applied).
+    std::optional<std::string> update_progress(const std::string& id, const Json& command);
     void add_elements(const std::string& panel, const Json& elements, bool horizontal = false);
 
     // The countdown (window/countdown.cpp): `run` reads it and shows its text before the
@@ -148,6 +151,8 @@ class App {
 
     // The built elements (content/element.hpp): the element whose `id` that is, or null.
     content::Element* find_element(std::string_view id) const;
+    // The content panel's elements in their order, rows holding theirs.
+    const content::Elements& elements() const { return elements_; }
 
     // What the update channel asks of the built dialog (window/updates_apply.cpp); each returns
     // the problem, a short message, or nothing when it was applied.

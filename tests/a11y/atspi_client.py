@@ -135,6 +135,8 @@ EXPECTED = [
     (pyatspi.ROLE_IMAGE, "Company logo", None, set(), set()),
     (pyatspi.ROLE_PUSH_BUTTON, "Restart now", None, {pyatspi.STATE_ENABLED}, set()),
     (pyatspi.ROLE_PUSH_BUTTON, "Close", None, {pyatspi.STATE_ENABLED}, set()),
+    (pyatspi.ROLE_PROGRESS_BAR, "Copying files", "40%", set(), {pyatspi.STATE_BUSY}),
+    (pyatspi.ROLE_PROGRESS_BAR, "Waiting", "", {pyatspi.STATE_BUSY}, set()),
     (pyatspi.ROLE_STATUS_BAR, None, None, set(), set()),
 ]
 
@@ -162,6 +164,10 @@ def check_tree(dialog):
     check(pyatspi.STATE_CHECKED in states(radios[1]) and
           pyatspi.STATE_CHECKED not in states(radios[0]), "the chosen radio button")
     check(nodes[-1].name.startswith("Restarting in "), f"status bar {nodes[-1].name!r}")
+    # The bar's value as a number within its range, beside the percentage of its text.
+    value = nodes[12].queryValue()
+    seen = (value.currentValue, value.minimumValue, value.maximumValue)
+    check(seen == (40, 0, 100), f"progress value, minimum, maximum {seen}")
     return nodes
 
 

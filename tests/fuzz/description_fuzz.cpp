@@ -6,6 +6,7 @@
 // alike (a `pattern` checks the object's strings) and, where it is a translated text, through
 // the choice of its entry; what they log must be valid UTF-8, one line per message.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -109,6 +110,11 @@ void read_as_element(const Json& object) {
     read_keyboard_option(object);
     read_default_button(object);
     read_window_size(object, "window_width", 720);
+    const ProgressSettings progress = read_progress(object);
+    check(progress.maximum > 0 && std::isfinite(progress.maximum), "a progress maximum above 0");
+    check(!progress.value || (*progress.value >= 0 && *progress.value <= progress.maximum),
+          "a progress value within 0..maximum");
+    progress_percentage(progress.value.value_or(0), progress.maximum);
     unknown_type_message(object);
     choose_entries(object);
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "content/progress.hpp"
 #include "support/files.hpp"
 #include "window/app.hpp"
 
@@ -137,4 +138,13 @@ inline BuiltDialog build_dialog(const Json& description) {
         dialog.app->hide_scrollbar_if_not_required();
     });
     return dialog;
+}
+
+// The dialog's progress elements, in building order.
+inline std::vector<const content::ProgressBar*> progress_bars(const App& app) {
+    std::vector<const content::ProgressBar*> bars;
+    content::visit(app.elements(), [&](content::Element& element) {
+        if (auto* bar = dynamic_cast<const content::ProgressBar*>(&element)) bars.push_back(bar);
+    });
+    return bars;
 }

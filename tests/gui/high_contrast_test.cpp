@@ -64,4 +64,13 @@ TEST(HighContrast, OffTheDescriptionKeepsItsColours) {
     EXPECT_EQ(dialog.style_value(dialog.cget(widgets[1], "-style"), "-background"), "#ff00ff");
 }
 
+TEST(HighContrast, AProgressBarTakesTheHighlightOnTheWindowColour) {
+    AskedSystem on(SYSTEM);
+    BuiltDialog dialog =
+        build_dialog({{"elements", Json::array({{{"type", "progress"}, {"value", 30}}})}});
+    EXPECT_EQ(dialog.style_value(content::ProgressBar::STYLE, "-background"), "#00ffff");
+    EXPECT_EQ(dialog.style_value(content::ProgressBar::STYLE, "-troughcolor"), "#000000");
+    EXPECT_EQ(dialog.style_value(content::ProgressBar::STYLE, "-bordercolor"), "#ffff00");
+}
+
 }  // namespace

@@ -102,15 +102,21 @@ const support::XServer& server_at(int dpi) {
     return *server;
 }
 
-// Builds `description` on the X server of `dpi`, with DISPLAY pointing there meanwhile.
-Measures measure_at(int dpi, const Json& description) {
+// Builds `description` on the X server of `dpi`, with DISPLAY pointing there meanwhile, and
+// reads it with `read`.
+template <typename Read>
+auto read_at(int dpi, const Json& description, Read read) {
     const std::string previous = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
     ::setenv("DISPLAY", server_at(dpi).display().c_str(), 1);
     BuiltDialog dialog = build_dialog(description);
-    Measures m = measure(dialog);
+    auto seen = read(dialog);
     dialog.app.reset();
     ::setenv("DISPLAY", previous.c_str(), 1);
-    return m;
+    return seen;
+}
+
+Measures measure_at(int dpi, const Json& description) {
+    return read_at(dpi, description, measure);
 }
 
 std::string times(double scale, long long amount) {
@@ -158,6 +164,32 @@ TEST(ScaledDisplayLimit, CutsTheWindowAtTheLargestSizeX11Carries) {
     const Measures m = measure_at(144, notice(30000));
     EXPECT_EQ(m.scale, 1.5);
     EXPECT_EQ(m.window_width, 32767);
+}
+
+// A progress bar's thickness grows with the rest; its length is the panel's.
+TEST(ScaledDisplayProgress, ThickensTheBarByTheFactor) {
+    const Json description = {
+        {"elements", Json::array({{{"type", "progress"}, {"value", 50}, {"text", "Copying"}}})}};
+    struct Bar {
+        std::string thickness;
+        long long height = 0;
+        long long width = 0;
+    };
+    auto bar_of = [](BuiltDialog& dialog) {
+        dialog.app->process_pending_events();
+        const std::string bar = progress_bars(*dialog.app).at(0)->bar();
+        return Bar{dialog.style_value(content::ProgressBar::STYLE, "-arrowsize"),
+                   dialog.integer({"winfo", "height", bar}),
+                   dialog.integer({"winfo", "width", bar})};
+    };
+    const Bar at96 = read_at(96, description, bar_of);
+    const Bar at144 = read_at(144, description, bar_of);
+    EXPECT_EQ(at96.thickness, "16");
+    EXPECT_EQ(at144.thickness, "24");
+    // The trough's edge, drawn by the theme, stays as it is.
+    EXPECT_EQ(at144.height - at96.height, 8);
+    EXPECT_EQ(at96.width, 620);
+    EXPECT_EQ(at144.width, 930);
 }
 
 }  // namespace

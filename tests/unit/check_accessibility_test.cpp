@@ -46,6 +46,15 @@ TEST(CheckAccessibility, WarnsOfImagesWithoutAlt) {
               Lines{"/elements/0 The image has no alt: screen readers pass it by"});
 }
 
+TEST(CheckAccessibility, WarnsOfProgressBarsWithoutText) {
+    EXPECT_EQ(warnings(R"({"elements": [{"type": "progress", "value": 5},
+        {"type": "progress", "text": ""}, {"type": "progress", "text": {"en": "Copying"}}]})"),
+              (Lines{"/elements/0 The progress bar has no text: screen readers tell its share "
+                     "but not what it counts",
+                     "/elements/1 The progress bar has no text: screen readers tell its share "
+                     "but not what it counts"}));
+}
+
 // Low contrast is warned of once, by the checker's own rule, which knows the dialog's default
 // colours (#696969 text, not black): the accessibility warnings add no second, different one.
 TEST(CheckAccessibility, LeavesContrastToTheChecker) {

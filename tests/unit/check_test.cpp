@@ -48,6 +48,8 @@ TEST_F(Check, AGoodDescriptionHasNoProblems) {
         {"type": "image", "file": "logo.png"}, {"type": "image", "url": "https://x.org/a.png"},
         {"type": "horizontal_layout", "elements": [{"type": "input", "name": "a"}]},
         {"type": "input", "name": "b", "value": 3},
+        {"type": "progress", "id": "p", "value": 2.5, "maximum": 5, "text": "Copying"},
+        {"type": "progress", "value": null, "indeterminate": true},
         {"type": "button", "text": {"en_GB": "Later", "de": "Sp\u00e4ter"}}]})"),
               Lines{});
     EXPECT_TRUE(report_.readable);
@@ -127,6 +129,15 @@ TEST_F(Check, ReportsTheDialogsMessagesAtTheirValues) {
           "tags to strings [/status_label]",
           "2:44 error Invalid text {\"de\": [\"Hallo\"]}: expected a string or an object from "
           "language tags to strings [/elements/0/text]"}},
+        {"progress values",
+         R"({"elements": [{"type": "progress", "id": 7, "maximum": 50, "value": 60},
+             {"type": "progress", "maximum": -1, "indeterminate": "yes", "text": 2}]})",
+         {"1:36 error Invalid id 7: expected a string [/elements/0/id]",
+          "1:60 error Invalid value 60: expected a number from 0 to 50 [/elements/0/value]",
+          "2:35 error Invalid maximum -1: expected a number above 0 [/elements/1/maximum]",
+          "2:50 error Invalid indeterminate \"yes\": expected true or false "
+          "[/elements/1/indeterminate]",
+          "2:74 error Invalid text 2: expected a string [/elements/1/text]"}},
         {"image addresses that are no web address",
          R"({"elements": [{"type": "image", "url": "ftp://h/x.png"},
                           {"type": "image", "url": "h/x.png"}]})",
@@ -393,6 +404,7 @@ TEST(CheckSchema, KnowsTheCheckersKeys) {
         {"choice options", &defs["choiceOptions"]},
         {"textarea", &defs["textarea"]},
         {"textarea options", &defs["textareaOptions"]},
+        {"progress", &defs["progress"]},
     };
     ASSERT_EQ(known_keys().size(), schema_places.size());
     for (const KnownKeys& known : known_keys()) {
