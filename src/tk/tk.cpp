@@ -306,10 +306,22 @@ void prune_module_path_at_first_search(Interp& interp, const Obj& tcl_library) {
     interp.call({"package", "unknown", name});
 }
 
-// The version in a module's file name ("msgcat-1.6.1.tm").
-Obj module_version(Interp& interp, const Obj& file) {
+// The version in a module's file name ("msgcat-1.6.1.tm"), empty where it is none that Tcl's
+// module search would take (digits and single dots).
+std::string module_version(Interp& interp, const Obj& file) {
     const std::string name = interp.text({"file", "rootname", interp.call({"file", "tail", file})});
-    return Obj::text(name.substr(name.find('-') + 1));
+    const std::string version = name.substr(name.find('-') + 1);
+    bool digit_before = false;
+    for (char c : version) {
+        if (c == '.' && digit_before) {
+            digit_before = false;
+        } else if (c >= '0' && c <= '9') {
+            digit_before = true;
+        } else {
+            return "";
+        }
+    }
+    return digit_before ? version : "";
 }
 
 // Tk asks for msgcat, a module, and Tcl's module search for it reads tm.tcl, then normalizes and
@@ -329,7 +341,7 @@ void load_message_catalog(Interp& interp, const Obj& tcl_library) {
           interp.call({"file", "join", tcl_library, "tcl8"})}) {
         for (const Obj& file : interp.list_of(interp.call(
                  {"glob", "-nocomplain", "-types", "f", "-directory", modules, "msgcat-*.tm"}))) {
-            found.push_back(file);
+            if (!module_version(interp, file).empty()) found.push_back(file);
         }
     }
     if (found.empty()) return;
@@ -373,7 +385,8 @@ constexpr const char* UNUSED_TTK_SCRIPTS[] = {
 const char* const REAL_SOURCE = "::user_context_tk_source";
 
 struct ScriptFilter {
-    std::vector<std::string> unused;  // the scripts' paths as tk.tcl and ttk.tcl name them
+    // The scripts' paths as tk.tcl and ttk.tcl name them, in Tcl's form of UTF-8.
+    std::vector<std::string> unused;
 };
 
 int filtered_source(ClientData data, Tcl_Interp* raw, int objc, Tcl_Obj* const objv[]) {
@@ -400,8 +413,8 @@ bool reads_used_scripts_only(std::string_view tk_version) {
 
 namespace {
 
-// Tk_Init with `source` passing over the scripts the dialog doesn't use. The start reads them
-// all with another release of Tk than the one these names were taken from.
+// Tk_Init with `source` passing over the scripts the dialog doesn't use; with a Tk other than
+// 8.6, or when asked for all, the plain Tk_Init.
 void init_tk_with_used_scripts(Interp& interp, const Obj& tk_library, Scripts scripts) {
     if (scripts == Scripts::all || !reads_used_scripts_only(TK_VERSION)) {
         if (Tk_Init(interp.raw()) != TCL_OK) throw error_of(interp.raw());
@@ -409,10 +422,12 @@ void init_tk_with_used_scripts(Interp& interp, const Obj& tk_library, Scripts sc
     }
     auto filter = std::make_unique<ScriptFilter>();
     for (const char* name : UNUSED_TK_SCRIPTS) {
-        filter->unused.push_back(interp.text({"file", "join", tk_library, name}));
+        filter->unused.emplace_back(
+            Tcl_GetString(interp.call({"file", "join", tk_library, name}).get()));
     }
     for (const char* name : UNUSED_TTK_SCRIPTS) {
-        filter->unused.push_back(interp.text({"file", "join", tk_library, "ttk", name}));
+        filter->unused.emplace_back(
+            Tcl_GetString(interp.call({"file", "join", tk_library, "ttk", name}).get()));
     }
     interp.call({"rename", "::source", REAL_SOURCE});
     Tcl_CreateObjCommand(interp.raw(), "::source", filtered_source, filter.get(), nullptr);
