@@ -306,22 +306,50 @@ void prune_module_path_at_first_search(Interp& interp, const Obj& tcl_library) {
     interp.call({"package", "unknown", name});
 }
 
-// Tk asks for msgcat, a module, and Tcl's module search for it normalizes and globs every folder
-// of the module path: under Wine each of those file operations costs about a millisecond. Where
-// the module lies where Tcl's own build puts it (beside Tcl's library, in tcl8/8.5), it is read
-// from there at once; elsewhere (Debian's layout) the search finds it as before. msgcat takes
+// The version in a module's file name ("msgcat-1.6.1.tm"), empty where it is none that Tcl's
+// module search would take (digits and single dots).
+std::string module_version(Interp& interp, const Obj& file) {
+    const std::string name = interp.text({"file", "rootname", interp.call({"file", "tail", file})});
+    const std::string version = name.substr(name.find('-') + 1);
+    bool digit_before = false;
+    for (char c : version) {
+        if (c == '.' && digit_before) {
+            digit_before = false;
+        } else if (c >= '0' && c <= '9') {
+            digit_before = true;
+        } else {
+            return "";
+        }
+    }
+    return digit_before ? version : "";
+}
+
+// Tk asks for msgcat, a module, and Tcl's module search for it reads tm.tcl, then normalizes and
+// globs every folder of the module path (2 ms on Linux; under Wine each of those file operations
+// costs about a millisecond). Where the module lies where Tcl's own build puts it (beside Tcl's
+// library, in tcl8/8.5) or where Debian's does (in Tcl's library, in tcl8), it is read from
+// there at once; elsewhere the search finds it as before. msgcat takes
 // its locale from LC_ALL, LC_MESSAGES or LANG, and where none is set on Windows asks for the
 // "registry" package, which the bundle doesn't hold: that search reads every pkgIndex.tcl
 // before msgcat settles on the "C" locale. LC_ALL=C, set only while msgcat starts, gives it the
 // same locale without the search.
 void load_message_catalog(Interp& interp, const Obj& tcl_library) {
-    const Obj modules =
-        interp.call({"file", "join", interp.call({"file", "dirname", tcl_library}), "tcl8", "8.5"});
-    const std::vector<Obj> found =
-        interp.list_of(interp.call({"lsort", "-dictionary",
-                                    interp.call({"glob", "-nocomplain", "-types", "f", "-directory",
-                                                 modules, "msgcat-*.tm"})}));
+    std::vector<Obj> found;
+    for (const Obj& modules :
+         {interp.call(
+              {"file", "join", interp.call({"file", "dirname", tcl_library}), "tcl8", "8.5"}),
+          interp.call({"file", "join", tcl_library, "tcl8"})}) {
+        for (const Obj& file : interp.list_of(interp.call(
+                 {"glob", "-nocomplain", "-types", "f", "-directory", modules, "msgcat-*.tm"}))) {
+            if (!module_version(interp, file).empty()) found.push_back(file);
+        }
+    }
     if (found.empty()) return;
+    // The highest version, as the module search would take it.
+    std::sort(found.begin(), found.end(), [&](const Obj& a, const Obj& b) {
+        return interp.integer({"package", "vcompare", module_version(interp, a),
+                               module_version(interp, b)}) < 0;
+    });
     bool locale_set = false;
     for (const char* name : {"::env(LC_ALL)", "::env(LC_MESSAGES)", "::env(LANG)"}) {
         if (interp.integer({"info", "exists", name}) != 0 && !interp.text({"set", name}).empty()) {
@@ -338,11 +366,83 @@ void load_message_catalog(Interp& interp, const Obj& tcl_library) {
     if (!locale_set) interp.call({"unset", "::env(LC_ALL)"});
 }
 
+// Tk's start (tk.tcl, and ttk/ttk.tcl from it) reads the class bindings of every classic and
+// themed widget and the settings of every built-in theme. The dialog makes canvases, text
+// widgets, classic scrollbars and themed frames, labels, buttons, check and radio buttons,
+// entries, comboboxes (with a listbox and a themed scrollbar in their drop-down), separators and
+// progress bars, and draws them with clam. The scripts below serve only other widgets and
+// themes (and icons.tcl the images of Tk's message boxes). While Tk starts, `source` passes
+// them over and reads every other script as before, so the widgets in use get the bindings and
+// settings of a full start; the procedures of the scripts passed over stay in Tk's tclIndex,
+// where Tcl's autoloader finds them should one ever be called. menu.tcl stays although the
+// dialog has no menu: its Alt+key and F10 bindings are on "all", which every window has.
+constexpr const char* UNUSED_TK_SCRIPTS[] = {"icons.tcl",       "button.tcl", "entry.tcl",
+                                             "panedwindow.tcl", "scale.tcl",  "spinbox.tcl"};
+constexpr const char* UNUSED_TTK_SCRIPTS[] = {
+    "menubutton.tcl", "scale.tcl",      "notebook.tcl",     "panedwindow.tcl", "spinbox.tcl",
+    "treeview.tcl",   "sizegrip.tcl",   "classicTheme.tcl", "altTheme.tcl",    "winTheme.tcl",
+    "xpTheme.tcl",    "vistaTheme.tcl", "aquaTheme.tcl"};
+const char* const REAL_SOURCE = "::user_context_tk_source";
+
+struct ScriptFilter {
+    // The scripts' paths as tk.tcl and ttk.tcl name them, in Tcl's form of UTF-8.
+    std::vector<std::string> unused;
+};
+
+int filtered_source(ClientData data, Tcl_Interp* raw, int objc, Tcl_Obj* const objv[]) {
+    const auto* filter = static_cast<const ScriptFilter*>(data);
+    const std::string_view file = objc > 1 ? Tcl_GetString(objv[objc - 1]) : "";
+    if (std::find(filter->unused.begin(), filter->unused.end(), file) != filter->unused.end()) {
+        Tcl_ResetResult(raw);
+        return TCL_OK;
+    }
+    // The real command runs in the caller's frame, as `source` itself would.
+    std::vector<Tcl_Obj*> words(objv, objv + objc);
+    Obj real = Obj::text(REAL_SOURCE);
+    words[0] = real.get();
+    return Tcl_EvalObjv(raw, objc, words.data(), 0);
+}
+
+}  // namespace
+
+bool reads_used_scripts_only(std::string_view tk_version) {
+    // The scripts named above hold, in every 8.6 release, the bindings and settings of the
+    // widgets and themes that they are named after and nothing that another script needs.
+    return tk_version == "8.6";
+}
+
+namespace {
+
+// Tk_Init with `source` passing over the scripts the dialog doesn't use; with a Tk other than
+// 8.6, or when asked for all, the plain Tk_Init.
+void init_tk_with_used_scripts(Interp& interp, const Obj& tk_library, Scripts scripts) {
+    if (scripts == Scripts::all || !reads_used_scripts_only(TK_VERSION)) {
+        if (Tk_Init(interp.raw()) != TCL_OK) throw error_of(interp.raw());
+        return;
+    }
+    auto filter = std::make_unique<ScriptFilter>();
+    for (const char* name : UNUSED_TK_SCRIPTS) {
+        filter->unused.emplace_back(
+            Tcl_GetString(interp.call({"file", "join", tk_library, name}).get()));
+    }
+    for (const char* name : UNUSED_TTK_SCRIPTS) {
+        filter->unused.emplace_back(
+            Tcl_GetString(interp.call({"file", "join", tk_library, "ttk", name}).get()));
+    }
+    interp.call({"rename", "::source", REAL_SOURCE});
+    Tcl_CreateObjCommand(interp.raw(), "::source", filtered_source, filter.get(), nullptr);
+    const int status = Tk_Init(interp.raw());
+    const Obj result(Tcl_GetObjResult(interp.raw()));
+    Tcl_DeleteCommand(interp.raw(), "::source");
+    interp.call({"rename", REAL_SOURCE, "::source"});
+    if (status != TCL_OK) throw Error(from_tcl_utf8(Tcl_GetString(result.get())));
+}
+
 // Tcl and Tk get their script libraries from where the build put them (relative ones from the
 // bundle's folder, the parent of the program's), and their package and module paths hold
 // those folders only: left to themselves they also search "lib" beside the program's folder,
 // which is the working folder when the program's path is unknown, as it is on Linux.
-void init_tcl_tk(Interp& interp) {
+void init_tcl_tk(Interp& interp, Scripts scripts) {
     const Obj bundle =
         interp.call({"file", "dirname",
                      interp.call({"file", "dirname", interp.call({"info", "nameofexecutable"})})});
@@ -356,13 +456,13 @@ void init_tcl_tk(Interp& interp) {
     interp.call({"set", "auto_path", library_path});
     prune_module_path_at_first_search(interp, tcl_library);
     load_message_catalog(interp, tcl_library);
-    if (Tk_Init(interp.raw()) != TCL_OK) throw error_of(interp.raw());
+    init_tk_with_used_scripts(interp, tk_library, scripts);
     forget_home_resources(interp);
 }
 
 }  // namespace
 
-Interp::Interp() {
+Interp::Interp(Scripts scripts) {
     static bool found = false;
     if (!found) {
         clear_library_variables();
@@ -372,7 +472,7 @@ Interp::Interp() {
     }
     interp_ = Tcl_CreateInterp();
     try {
-        init_tcl_tk(*this);
+        init_tcl_tk(*this, scripts);
     } catch (...) {
         Tcl_DeleteInterp(interp_);
         interp_ = nullptr;

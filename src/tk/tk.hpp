@@ -95,12 +95,21 @@ void on_display_lost(DisplayLost handler);
 // end comes as a window protocol instead, and this is never called.
 void on_termination_request(Callback handler);
 
+// Which of Tk's own scripts its start reads: those of the widgets and the theme that the
+// dialog uses (the bindings of every other widget class and the other themes' settings left
+// out), or all, as a plain Tk start does.
+enum class Scripts { used, all };
+
+// Whether a start asked for the used scripts only reads only those with this Tk version
+// ("8.6"); with any other it reads them all.
+bool reads_used_scripts_only(std::string_view tk_version);
+
 // The interpreter with Tk loaded. One per process in the program; tests make them in turn.
 class Interp {
   public:
     // Creates the interpreter and loads Tk; throws Error when the display can't be opened.
     // Logs background errors through `report` instead of showing Tk's error dialog.
-    Interp();
+    explicit Interp(Scripts scripts = Scripts::used);
     ~Interp();
     Interp(const Interp&) = delete;
     Interp& operator=(const Interp&) = delete;
