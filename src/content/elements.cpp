@@ -18,7 +18,7 @@ const App::KindBuilder App::BUILDERS[] = {
 void App::init_data_panel() {
     tcl({"ttk::style", "configure", "Custom.TFrame"});
     data_panel = interp->child_path(topframe);
-    tcl({"ttk::frame", data_panel, "-style", "Custom.TFrame"});
+    make_content_frame(data_panel, "Custom.TFrame");
     add_elements(data_panel, read_array(data, "elements", Default::where_absent));
     tcl({"pack", data_panel, "-side", "top", "-fill", "x", "-padx",
          tk::Obj::list({tk::Obj::integer(px(SPACE_LEFT)), tk::Obj::integer(px(SPACE_LEFT))}),

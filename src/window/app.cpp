@@ -131,7 +131,7 @@ void App::build_window(const Json& options) {
     tcl({"pack", canvas, "-side", "left", "-fill", "both", "-expand", 1});
 
     topframe = interp->child_path(canvas);
-    tcl({"ttk::frame", topframe});
+    make_content_frame(topframe, "TFrame");
     tcl({canvas, "create", "window", 0, 0, "-window", topframe, "-anchor", "nw"});
     std::string on_resize = interp->command([this] {
         // Also called while a closed window's widgets are destroyed.
@@ -153,6 +153,25 @@ void App::build_window(const Json& options) {
     if (is_closed()) return;
 
     apply_window_attributes(options);
+}
+
+// The content's frames are as large as the whole content, tens of thousands of pixels for a big
+// dialog, of which the canvas shows a window's worth. A ttk frame draws itself into a pixmap of
+// its whole size at each redraw: X filled about a gigabyte for each redraw of a frame of 10,000
+// elements, most of the time that such a dialog took to show. Tk's classic frame has the X
+// server fill only the parts of its window that show; with the ttk style's background, no
+// border and no padding it shows the same pixels. Every option is given, so that no X resource
+// changes it.
+void App::make_content_frame(const std::string& path, const char* style) {
+    tk::Words words{"frame",       path,
+                    "-background", tcl({"ttk::style", "lookup", style, "-background"}),
+                    "-relief",     "flat"};
+    for (const char* option : {"-borderwidth", "-highlightthickness", "-padx", "-pady", "-width",
+                               "-height", "-takefocus"}) {
+        words.emplace_back(option);
+        words.emplace_back(0);
+    }
+    tcl(words);
 }
 
 void App::run() {

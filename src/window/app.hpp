@@ -199,6 +199,8 @@ class App {
     // A label in "Small.TLabel" that stands where an element can't be shown.
     void add_failure_label(const std::string& panel, std::string_view text, Kind kind, int index,
                            bool horizontal);
+    // A frame that holds the whole content and shows the background of the ttk `style`.
+    void make_content_frame(const std::string& path, const char* style);
     // Places a widget on its panel's grid by the grid rules.
     void place(const std::string& widget, Kind kind, int index, bool horizontal);
     // Sets one widget option from the description; a value Tk refuses is logged and skipped.

@@ -241,10 +241,15 @@ TEST_F(Run, ClosedAsSoonAsItAppears) {
     EXPECT_EQ(dir_.read("answer.json"), "{}");
 }
 
-// Content taller than X's 16-bit window sizes makes X refuse some of Tk's drawing requests:
-// they are logged, and the dialog goes on instead of ending in Xlib's default error handler.
+// A row wider than X's 16-bit window sizes makes X refuse some of Tk's drawing requests (its
+// frame draws through a pixmap of its whole size): they are logged, and the dialog goes on
+// instead of ending in Xlib's default error handler.
 TEST_F(Run, ContentBeyondXsSizesDoesNotEndTheProgram) {
-    dir_.write("user_context_data.json", texts(3000));
+    std::string row;
+    for (int i = 0; i < 3000; ++i)
+        row += std::string(i ? "," : "") + R"({"type": "text", "text": "line"})";
+    dir_.write("user_context_data.json",
+               R"({"elements": [{"type": "horizontal_layout", "elements": [)" + row + "]}]}");
     Program program = start();
     EXPECT_EQ(close_window(program, "VORQ"), 0) << program.error_text();
     // Windows draws without X: there is nothing to refuse there.
