@@ -273,6 +273,10 @@ TEST(Styles, DialogColoursReachLabelsEntriesFramesAndDisabledButtons) {
     EXPECT_EQ(dialog.style_value("TButton", "-background", "disabled"), "black");
     EXPECT_EQ(dialog.cget(dialog.app->canvas, "-background"), "white");
     EXPECT_EQ(dialog.cget(".", "-background"), "white");
+    // The content's frames show the frames' style.
+    for (const std::string& frame : {dialog.app->topframe, dialog.app->data_panel}) {
+        EXPECT_EQ(dialog.cget(frame, "-background"), "#eeeeee") << frame;
+    }
 }
 
 // Under clam an entry is drawn as its field element, which takes its colour from
