@@ -17,6 +17,10 @@ void opened();
 // Installs the handler of a lost connection; called once Tk has opened the display.
 void watch();
 
+// Leaves X input contexts to the windows that take typed text (on X; nothing elsewhere, where
+// the system composes typed characters). Called once Tk has opened the display.
+void limit_input_contexts();
+
 // The display's resolution in dots per inch, as the windowing system states it: on Windows the
 // system's DPI setting (96 for a program that declares no DPI awareness, which Windows scales
 // as a bitmap instead), on X what Tk measures from the screen's size in millimetres.

@@ -17,6 +17,7 @@ void connection::opened() {}
 void on_termination_request(Callback) {}
 
 void connection::watch() {}
+void connection::limit_input_contexts() {}
 
 // Tk's own measure comes from the screen's size in whole millimetres (143.86 at 144 DPI); the
 // system's setting is exact. GetDpiForSystem exists from Windows 10 version 1607 on; before,

@@ -481,6 +481,7 @@ Interp::Interp(Scripts scripts) {
     connection::opened();
     Tk_CreateErrorHandler(Tk_Display(Tk_MainWindow(interp_)), -1, -1, -1, x_error, nullptr);
     connection::watch();
+    connection::limit_input_contexts();
     // On X11, `send` lets any client of the display run code in this process. Tk on Windows
     // has no `send`, which is why the command is deleted without asking for it by name.
     Tcl_DeleteCommand(interp_, "send");

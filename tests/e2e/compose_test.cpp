@@ -24,6 +24,9 @@ using support::TempDir;
 constexpr const char* TITLE = "Compose";
 // libX11 keeps no Compose cache for root: as root the program runs as this user instead.
 constexpr uid_t USER = 65534;
+// A dead key, a Compose sequence and a plain letter: é, © and a.
+const std::vector<std::string> COMPOSED = {"key",       "--delay", "20", "dead_acute", "e",
+                                           "Multi_key", "o",       "c",  "a"};
 
 class ComposeCache : public support::Desktop<> {
   protected:
@@ -41,9 +44,11 @@ class ComposeCache : public support::Desktop<> {
         }
     }
 
-    // One run in which é, © and a are typed into the input (Tab puts the focus there first): the
-    // answer file's text.
-    std::string type_with_cache_home(const fs::path& cache_home) {
+    // One run in which é, © and a are typed into the input (Tab puts the focus there first), or
+    // the keys of `typing`: the answer file's text.
+    std::string type_with_cache_home(const fs::path& cache_home,
+                                     const std::vector<std::vector<std::string>>& typing = {
+                                         {"key", "Tab"}, COMPOSED}) {
         support::ProgramOptions options{.working_dir = work_.path(),
                                         .display = server_->display(),
                                         .env = {{"HOME", home_.path().string()},
@@ -58,10 +63,9 @@ class ComposeCache : public support::Desktop<> {
         EXPECT_TRUE(program.wait_for_log_line("INFO:root:canvas: "));
         const std::string window = support::wait_for_window(TITLE, server_->display()).value_or("");
         EXPECT_FALSE(window.empty());
-        for (const std::vector<std::string>& step :
-             {std::vector<std::string>{"windowactivate", "--sync", window},
-              {"key", "Tab"},
-              {"key", "--delay", "20", "dead_acute", "e", "Multi_key", "o", "c", "a"}}) {
+        EXPECT_TRUE(
+            support::xdotool({"windowactivate", "--sync", window}, server_->display()).ok());
+        for (const std::vector<std::string>& step : typing) {
             EXPECT_TRUE(support::xdotool(step, server_->display()).ok());
         }
         EXPECT_EQ(support::close_window(program, TITLE, server_->display()), 0)
@@ -99,6 +103,32 @@ TEST_F(ComposeCache, AFolderThatCantBeMadeChangesNothing) {
     hand_over(blocked);
     EXPECT_EQ(type_with_cache_home(blocked), TYPED);
     EXPECT_TRUE(fs::is_regular_file(blocked));
+}
+
+// Only the widgets that take text have an input context: among many texts and buttons that
+// have none, the input and the text area compose as before, also once the focus comes back
+// from a button.
+TEST_F(ComposeCache, FieldsAmongManyOtherWidgetsCompose) {
+    std::string row;
+    for (int i = 0; i < 60; ++i) {
+        if (i) row += ", ";
+        row += i % 2
+                   ? R"({"type": "button", "text": "B", "action": "answer_to_server", "name": "b"})"
+                   : R"({"type": "text", "text": "T"})";
+    }
+    work_.write("user_context_data.json",
+                R"({"title": "Compose", "elements": [{"type": "input", "name": "typed"},
+                    {"type": "textarea", "name": "area"},
+                    {"type": "horizontal_layout", "elements": [)" +
+                    row + R"(]}, {"type": "text", "text": "below"}]})");
+    // The input, the text area, the first button and back to the text area.
+    EXPECT_EQ(type_with_cache_home(home_ / "cache", {{"key", "Tab"},
+                                                     COMPOSED,
+                                                     {"key", "Tab"},
+                                                     COMPOSED,
+                                                     {"key", "Tab", "shift+Tab"},
+                                                     COMPOSED}),
+              R"({"typed": "\u00e9\u00a9a", "area": "\u00e9\u00a9a\u00e9\u00a9a"})");
 }
 
 }  // namespace
