@@ -41,13 +41,15 @@ const Json* value_of(const Json& object, std::string_view key, Default rule) {
     return value;
 }
 
-void log_invalid(std::string_view key, const Json& value, std::string_view expected,
-                 const std::vector<std::string>& details) {
+std::string invalid_message(std::string_view key, const Json& value, std::string_view expected) {
     // A string in quotes and escaped, so that the line shows where it ends and what it holds.
     const std::string shown = message_text(&value, true);
-    logger::error(
-        "Invalid " + std::string(key) + " " + shown + ": expected " + std::string(expected),
-        details);
+    return "Invalid " + std::string(key) + " " + shown + ": expected " + std::string(expected);
+}
+
+void log_invalid(std::string_view key, const Json& value, std::string_view expected,
+                 const std::vector<std::string>& details) {
+    logger::error(invalid_message(key, value, expected), details);
 }
 
 std::optional<std::string> read_string(const Json& object, std::string_view key, Default rule) {

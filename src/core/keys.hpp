@@ -36,6 +36,8 @@ const Json& read_object(const Json& object, std::string_view key, Default rule);
 // The array under `key`; an empty array where the default applies.
 const Json& read_array(const Json& object, std::string_view key, Default rule);
 
-// Logs the wrong-type line shared by all readers.
+// The wrong-type message shared by all readers: "Invalid {key} {value}: expected {what}".
+std::string invalid_message(std::string_view key, const Json& value, std::string_view expected);
+// Logs it.
 void log_invalid(std::string_view key, const Json& value, std::string_view expected,
                  const std::vector<std::string>& details = {});

@@ -418,8 +418,87 @@ void Interp::add_event_poll(Callback poll, int most_wait_ms) {
     polls_.push_back(std::move(source));
 }
 
+struct Interp::InputWatch {
+    std::function<void(std::string_view)> bytes;
+    Callback ended;
+    Tcl_Channel channel = nullptr;
+};
+
+struct Interp::Repeat {
+    std::function<bool()> tick;
+    int interval_ms;
+    Tcl_TimerToken token = nullptr;
+};
+
+namespace {
+
+void end_input(Interp::InputWatch& watch);
+
+// Reads what the channel has without waiting: at most one buffer a call, so that a writer
+// that keeps the pipe full still leaves the loop its other events; Tcl calls again while
+// bytes are left.
+void read_input(ClientData data, int) {
+    auto& watch = *static_cast<Interp::InputWatch*>(data);
+    char buffer[65536];
+    const int count = Tcl_Read(watch.channel, buffer, sizeof buffer);
+    try {
+        if (count > 0) {
+            watch.bytes(std::string_view(buffer, static_cast<std::size_t>(count)));
+        } else if (count < 0 || Tcl_Eof(watch.channel)) {
+            end_input(watch);
+        }
+    } catch (const std::exception& error) {
+        logger::error("Action failed", {error.what()});
+    }
+}
+
+void end_input(Interp::InputWatch& watch) {
+    if (watch.channel) Tcl_DeleteChannelHandler(watch.channel, read_input, &watch);
+    watch.channel = nullptr;
+    watch.ended();
+}
+
+void run_repeat(ClientData data) {
+    auto& repeat = *static_cast<Interp::Repeat*>(data);
+    repeat.token = nullptr;
+    bool again = false;
+    try {
+        again = repeat.tick();
+    } catch (const std::exception& error) {
+        logger::error("Action failed", {error.what()});
+        again = true;
+    }
+    if (again) repeat.token = Tcl_CreateTimerHandler(repeat.interval_ms, run_repeat, &repeat);
+}
+
+}  // namespace
+
+void Interp::watch_standard_input(std::function<void(std::string_view)> bytes, Callback ended) {
+    input_ = std::make_unique<InputWatch>(InputWatch{std::move(bytes), std::move(ended)});
+    Tcl_Channel channel = Tcl_GetStdChannel(TCL_STDIN);
+    if (channel == nullptr || Tcl_SetChannelOption(nullptr, channel, "-blocking", "0") != TCL_OK ||
+        Tcl_SetChannelOption(nullptr, channel, "-translation", "binary") != TCL_OK) {
+        end_input(*input_);
+        return;
+    }
+    input_->channel = channel;
+    Tcl_CreateChannelHandler(channel, TCL_READABLE, read_input, input_.get());
+}
+
+void Interp::repeat(int interval_ms, std::function<bool()> tick) {
+    auto repeat = std::make_unique<Repeat>(Repeat{std::move(tick), interval_ms});
+    repeat->token = Tcl_CreateTimerHandler(interval_ms, run_repeat, repeat.get());
+    repeats_.push_back(std::move(repeat));
+}
+
 Interp::~Interp() {
     for (const auto& poll : polls_) Tcl_DeleteEventSource(limit_wait, run_poll, poll.get());
+    for (const auto& repeat : repeats_) {
+        if (repeat->token) Tcl_DeleteTimerHandler(repeat->token);
+    }
+    if (input_ && input_->channel) {
+        Tcl_DeleteChannelHandler(input_->channel, read_input, input_.get());
+    }
     if (!interp_) return;
     if (main_window_exists()) Tcl_EvalEx(interp_, "destroy .", -1, TCL_EVAL_GLOBAL);
     Tcl_DeleteInterp(interp_);

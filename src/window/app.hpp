@@ -22,6 +22,7 @@
 #include "tk/tk.hpp"
 
 enum class Kind;
+class UpdateChannel;
 
 class App {
   public:
@@ -66,6 +67,18 @@ class App {
     // Records the reboot, writes the answer and starts the tool; false, with nothing done, when
     // the delay is refused (read_reboot_delay).
     bool reboot_now_action(const Json& timeout);
+
+    // What the update channel's commands do to the built elements (window/updates.cpp reads
+    // the lines). Each gives the problem, or nothing when the command was applied; `command`
+    // is the line's object with the keys that belong to the command.
+    std::optional<std::string> update_element(const std::string& id, const Json& command);
+    std::optional<std::string> update_progress(const std::string& id, const Json& command);
+    // Builds `elements` at the end of the content panel, or after the element `after` in its
+    // list.
+    std::optional<std::string> add_elements_after(const Json& elements,
+                                                  const std::optional<std::string>& after);
+    // Presses the button `id` as the user would.
+    std::optional<std::string> press(const std::string& id);
 
     void write_answer_file();
     // Notes how the dialog ended (ENDING_BUTTON, ...), for the answer's `answer_ending` key:
@@ -126,6 +139,12 @@ class App {
     std::string window_colour() const { return high_contrast ? high_contrast->window : "white"; }
 
   private:
+    friend class UpdateChannel;
+    // The top-level `updates`: read when the window is made, started with the event loop.
+    std::shared_ptr<UpdateChannel> updates_;
+    void open_updates();
+    void start_updates();
+
     using Builder = void (App::*)(const std::string& panel, const Json& element,
                                   const Json& options, int index, bool horizontal);
     struct KindBuilder {
