@@ -434,12 +434,14 @@ namespace {
 
 void end_input(Interp::InputWatch& watch);
 
-// Reads what the channel has without waiting: at most one buffer a call, so that a writer
-// that keeps the pipe full still leaves the loop its other events; Tcl calls again while
-// bytes are left.
+// Reads what the channel has without waiting: at most 16 KiB a call (some 600 short commands,
+// a few milliseconds of work), so that a writer that keeps the pipe full still leaves the loop
+// its other events in between; Tcl calls again while bytes are left. bench/updates.py measured
+// 64 KiB a call to keep the window from answering for 54 ms under 10,000 commands, 16 KiB for
+// 14 ms, in the same total time.
 void read_input(ClientData data, int) {
     auto& watch = *static_cast<Interp::InputWatch*>(data);
-    char buffer[65536];
+    char buffer[16384];
     const int count = Tcl_Read(watch.channel, buffer, sizeof buffer);
     try {
         if (count > 0) {
