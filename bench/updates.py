@@ -19,22 +19,8 @@ import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-
-
-def start_display():
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                               "1280x1024x24", "-nolisten", "tcp"],
-                              pass_fds=(write_end,), stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    number = b""
-    while not number.endswith(b"\n"):
-        chunk = os.read(read_end, 16)
-        if not chunk:
-            raise RuntimeError("Xvfb did not start")
-        number += chunk
-    os.close(read_end)
-    return server, ":" + number.decode().strip()
+sys.path.insert(0, HERE)
+from bench import Display  # noqa: E402  the start-up benchmark's Xvfb with openbox
 
 
 def build_probe(folder):
@@ -142,7 +128,8 @@ def main():
     parser.add_argument("--commands", type=int, default=1000)
     args = parser.parse_args()
     args.program = os.path.abspath(args.program)
-    server, display = start_display()
+    screen = Display()
+    display = screen.env["DISPLAY"]
     try:
         with tempfile.TemporaryDirectory() as tools:
             probe = build_probe(tools)
@@ -150,8 +137,7 @@ def main():
             runs = [one_run(args.program, display, probe, args.commands)
                     for _ in range(args.runs)]
     finally:
-        server.terminate()
-        server.wait()
+        screen.close()
     print("%d commands, %d runs: median (min-max)" % (args.commands, args.runs))
     for key in runs[0]:
         values = [run[key] for run in runs]
