@@ -3,6 +3,13 @@
 #include <tcl.h>
 #include <tk.h>
 
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#endif
+
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -422,6 +429,7 @@ struct Interp::InputWatch {
     std::function<void(std::string_view)> bytes;
     Callback ended;
     Tcl_Channel channel = nullptr;
+    bool reading = true;  // on Windows, until the reader thread has handed over the end
 };
 
 struct Interp::Repeat {
@@ -475,6 +483,107 @@ void run_repeat(ClientData data) {
 
 }  // namespace
 
+#ifdef _WIN32
+
+namespace {
+
+// Tcl's pipe channel finds out whether a pipe has bytes with PeekNamedPipe, which doesn't
+// answer for the pipe that Wine makes of a Unix one: its readable handler never runs there.
+// Instead a thread of its own waits in ReadFile and hands each read to the event loop as a Tcl
+// event; the thread touches no Tcl interpreter and no Tk, only Tcl's thread-safe event queue.
+// It keeps at most QUEUED_MOST bytes in the queue, so that a writer faster than the loop waits
+// in its pipe instead of filling the memory.
+constexpr std::size_t READ_BYTES = 16384;
+constexpr std::size_t QUEUED_MOST = std::size_t(1) << 20;
+
+struct InputReader {
+    Interp::InputWatch* watch;
+    Tcl_ThreadId loop;
+    HANDLE handle;
+    Tcl_Mutex mutex = nullptr;
+    Tcl_Condition drained = nullptr;
+    std::size_t queued = 0;
+};
+
+struct InputEvent {
+    Tcl_Event header;  // first, as Tcl takes the event by it
+    InputReader* reader;
+    std::string* bytes;  // nullptr: the input has ended
+};
+
+int deliver_input(Tcl_Event* event, int) {
+    auto* input = reinterpret_cast<InputEvent*>(event);
+    InputReader& reader = *input->reader;
+    try {
+        if (input->bytes) {
+            const std::size_t size = input->bytes->size();
+            if (reader.watch->reading) reader.watch->bytes(*input->bytes);
+            delete input->bytes;
+            Tcl_MutexLock(&reader.mutex);
+            reader.queued -= size;
+            Tcl_ConditionNotify(&reader.drained);
+            Tcl_MutexUnlock(&reader.mutex);
+        } else if (reader.watch->reading) {
+            reader.watch->reading = false;
+            reader.watch->ended();
+        }
+    } catch (const std::exception& error) {
+        logger::error("Action failed", {error.what()});
+    }
+    return 1;  // handled: Tcl frees the event
+}
+
+void queue_input(InputReader& reader, std::string* bytes) {
+    auto* event = static_cast<InputEvent*>(static_cast<void*>(Tcl_Alloc(sizeof(InputEvent))));
+    event->header.proc = deliver_input;
+    event->header.nextPtr = nullptr;
+    event->reader = &reader;
+    event->bytes = bytes;
+    Tcl_ThreadQueueEvent(reader.loop, &event->header, TCL_QUEUE_TAIL);
+    Tcl_ThreadAlert(reader.loop);
+}
+
+Tcl_ThreadCreateType read_input_thread(ClientData data) {
+    auto& reader = *static_cast<InputReader*>(data);
+    for (;;) {
+        auto bytes = std::make_unique<std::string>(READ_BYTES, '\0');
+        DWORD got = 0;
+        if (!::ReadFile(reader.handle, bytes->data(), static_cast<DWORD>(bytes->size()), &got,
+                        nullptr) ||
+            got == 0) {
+            break;
+        }
+        bytes->resize(got);
+        Tcl_MutexLock(&reader.mutex);
+        while (reader.queued > QUEUED_MOST)
+            Tcl_ConditionWait(&reader.drained, &reader.mutex, nullptr);
+        reader.queued += got;
+        Tcl_MutexUnlock(&reader.mutex);
+        queue_input(reader, bytes.release());
+    }
+    queue_input(reader, nullptr);
+    TCL_THREAD_CREATE_RETURN;
+}
+
+}  // namespace
+
+void Interp::watch_standard_input(std::function<void(std::string_view)> bytes, Callback ended) {
+    input_ = std::make_unique<InputWatch>(InputWatch{std::move(bytes), std::move(ended)});
+    const HANDLE handle = ::GetStdHandle(STD_INPUT_HANDLE);
+    // The reader lives as long as the process: its thread may wait in ReadFile until the end.
+    auto* reader = new InputReader{input_.get(), Tcl_GetCurrentThread(), handle};
+    Tcl_ThreadId thread;
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE ||
+        Tcl_CreateThread(&thread, read_input_thread, reader, TCL_THREAD_STACK_DEFAULT,
+                         TCL_THREAD_NOFLAGS) != TCL_OK) {
+        delete reader;
+        input_->reading = false;
+        input_->ended();
+    }
+}
+
+#else
+
 void Interp::watch_standard_input(std::function<void(std::string_view)> bytes, Callback ended) {
     input_ = std::make_unique<InputWatch>(InputWatch{std::move(bytes), std::move(ended)});
     Tcl_Channel channel = Tcl_GetStdChannel(TCL_STDIN);
@@ -486,6 +595,8 @@ void Interp::watch_standard_input(std::function<void(std::string_view)> bytes, C
     input_->channel = channel;
     Tcl_CreateChannelHandler(channel, TCL_READABLE, read_input, input_.get());
 }
+
+#endif
 
 void Interp::repeat(int interval_ms, std::function<bool()> tick) {
     auto repeat = std::make_unique<Repeat>(Repeat{std::move(tick), interval_ms});
@@ -501,6 +612,11 @@ Interp::~Interp() {
     if (input_ && input_->channel) {
         Tcl_DeleteChannelHandler(input_->channel, read_input, input_.get());
     }
+#ifdef _WIN32
+    // The reader thread's events may still name it.
+    if (input_) input_->reading = false;
+    input_.release();
+#endif
     if (!interp_) return;
     if (main_window_exists()) Tcl_EvalEx(interp_, "destroy .", -1, TCL_EVAL_GLOBAL);
     Tcl_DeleteInterp(interp_);

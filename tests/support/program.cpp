@@ -1,6 +1,7 @@
 #include "support/program.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -155,12 +156,23 @@ std::string path_with(const fs::path& dir) {
 
 Program::Program(const ProgramOptions& options) : process_(start(options, logs_.path(), input_)) {}
 
-bool Program::write_input(std::string_view bytes) {
+bool Program::write_input(std::string_view bytes, std::chrono::milliseconds timeout) {
+    // Without waiting in write: a program that stops reading fails the test instead of holding
+    // it (under Wine the wineserver keeps the pipe open after the program has ended).
+    ::fcntl(input_.get(), F_SETFL, ::fcntl(input_.get(), F_GETFL) | O_NONBLOCK);
+    const auto deadline = std::chrono::steady_clock::now() + scaled(timeout);
     while (!bytes.empty()) {
         const ssize_t count = ::write(input_.get(), bytes.data(), bytes.size());
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(count));
+        if (count > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(count));
+            continue;
+        }
+        if (count < 0 && errno != EINTR && errno != EAGAIN) return false;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        pollfd ready{input_.get(), POLLOUT, 0};
+        ::poll(&ready, 1, static_cast<int>(std::min<long long>(left.count(), 100)));
     }
     return true;
 }

@@ -77,9 +77,11 @@ class Program {
     void wait_until_idle(std::chrono::milliseconds quiet = std::chrono::milliseconds(300),
                          std::chrono::milliseconds timeout = std::chrono::seconds(10));
     pid_t pid() const { return process_.pid(); }
-    // With ProgramOptions::hold_input: writes all of `bytes` to the program's standard input
-    // (false once the program has closed it), and closes it.
-    bool write_input(std::string_view bytes);
+    // With ProgramOptions::hold_input: writes all of `bytes` to the program's standard input;
+    // false when the program has closed it or has not taken them all within `timeout`. And
+    // closes it.
+    bool write_input(std::string_view bytes,
+                     std::chrono::milliseconds timeout = std::chrono::seconds(10));
     void close_input() { input_.reset(); }
 
     std::vector<std::string> log_lines() const;  // standard output, one entry per line
