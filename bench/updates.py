@@ -6,11 +6,14 @@ answers a ping (the loop is idle again), and the longest that the window took to
 _NET_WM_PING while the commands arrived (updates_probe.cpp sends them back to back).
 
 Usage: bench/updates.py --program build/user_context_ui [--runs 5] [--commands 1000]
+       bench/updates.py --program "/usr/lib/wine/wine64 PATH/user_context_ui.exe"  (WINEPREFIX
+       set: the Windows program under Wine)
 """
 
 import argparse
 import json
 import os
+import shlex
 import statistics
 import subprocess
 import sys
@@ -76,7 +79,7 @@ def one_run(program, display, probe, commands):
                 {"type": "text", "text": "Installing"},
                 {"type": "input", "name": "office", "value": "Room 4"}]}, f)
         env = dict(os.environ, DISPLAY=display)
-        dialog = subprocess.Popen([program], cwd=folder, env=env, stdin=subprocess.PIPE,
+        dialog = subprocess.Popen(program, cwd=folder, env=env, stdin=subprocess.PIPE,
                                   stdout=subprocess.PIPE)
         log = Log(dialog.stdout)
         log.wait_for("updates: reading standard input")
@@ -127,7 +130,8 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--commands", type=int, default=1000)
     args = parser.parse_args()
-    args.program = os.path.abspath(args.program)
+    args.program = shlex.split(args.program)
+    args.program[-1] = os.path.abspath(args.program[-1])
     screen = Display()
     display = screen.env["DISPLAY"]
     try:

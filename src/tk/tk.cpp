@@ -489,79 +489,80 @@ namespace {
 
 // Tcl's pipe channel finds out whether a pipe has bytes with PeekNamedPipe, which doesn't
 // answer for the pipe that Wine makes of a Unix one: its readable handler never runs there.
-// Instead a thread of its own waits in ReadFile and hands each read to the event loop as a Tcl
-// event; the thread touches no Tcl interpreter and no Tk, only Tcl's thread-safe event queue.
-// It keeps at most QUEUED_MOST bytes in the queue, so that a writer faster than the loop waits
-// in its pipe instead of filling the memory.
+// Instead a thread of its own waits in ReadFile and leaves each read for the event loop, which
+// takes it as an event source: after the window's messages of that turn, so that a stream of
+// commands never holds them up. The thread touches no interpreter and no Tk; it reads again
+// only once the loop has taken the last read, so that a writer faster than the loop waits in
+// its pipe instead of filling the memory.
 constexpr std::size_t READ_BYTES = 16384;
-constexpr std::size_t QUEUED_MOST = std::size_t(1) << 20;
 
 struct InputReader {
-    Interp::InputWatch* watch;
-    Tcl_ThreadId loop;
-    HANDLE handle;
-    Tcl_Mutex mutex = nullptr;
-    Tcl_Condition drained = nullptr;
-    std::size_t queued = 0;
+    Interp::InputWatch* watch = nullptr;
+    Tcl_ThreadId loop = nullptr;
+    HANDLE handle = nullptr;
+    // Windows' own lock and condition: Tcl's are no-ops unless TCL_THREADS is set where tcl.h
+    // is read.
+    CRITICAL_SECTION lock;
+    CONDITION_VARIABLE taken = CONDITION_VARIABLE_INIT;
+    std::string bytes;   // read and not yet taken
+    bool ended = false;  // the thread has read the end
 };
 
-struct InputEvent {
-    Tcl_Event header;  // first, as Tcl takes the event by it
-    InputReader* reader;
-    std::string* bytes;  // nullptr: the input has ended
-};
+bool has_input(InputReader& reader) {
+    ::EnterCriticalSection(&reader.lock);
+    const bool ready = !reader.bytes.empty() || reader.ended;
+    ::LeaveCriticalSection(&reader.lock);
+    return ready;
+}
 
-int deliver_input(Tcl_Event* event, int) {
-    auto* input = reinterpret_cast<InputEvent*>(event);
-    InputReader& reader = *input->reader;
+void input_wait(ClientData data, int) {
+    if (!has_input(*static_cast<InputReader*>(data))) return;
+    Tcl_Time now{0, 0};
+    Tcl_SetMaxBlockTime(&now);
+}
+
+void take_input(ClientData data, int) {
+    auto& reader = *static_cast<InputReader*>(data);
+    Interp::InputWatch& watch = *reader.watch;
+    if (!watch.reading) return;
+    ::EnterCriticalSection(&reader.lock);
+    std::string bytes;
+    bytes.swap(reader.bytes);
+    const bool ended = reader.ended;
+    ::LeaveCriticalSection(&reader.lock);
+    ::WakeConditionVariable(&reader.taken);
     try {
-        if (input->bytes) {
-            const std::size_t size = input->bytes->size();
-            if (reader.watch->reading) reader.watch->bytes(*input->bytes);
-            delete input->bytes;
-            Tcl_MutexLock(&reader.mutex);
-            reader.queued -= size;
-            Tcl_ConditionNotify(&reader.drained);
-            Tcl_MutexUnlock(&reader.mutex);
-        } else if (reader.watch->reading) {
-            reader.watch->reading = false;
-            reader.watch->ended();
+        if (!bytes.empty()) watch.bytes(bytes);
+        if (ended && bytes.empty()) {
+            watch.reading = false;
+            watch.ended();
         }
     } catch (const std::exception& error) {
         logger::error("Action failed", {error.what()});
     }
-    return 1;  // handled: Tcl frees the event
-}
-
-void queue_input(InputReader& reader, std::string* bytes) {
-    auto* event = static_cast<InputEvent*>(static_cast<void*>(Tcl_Alloc(sizeof(InputEvent))));
-    event->header.proc = deliver_input;
-    event->header.nextPtr = nullptr;
-    event->reader = &reader;
-    event->bytes = bytes;
-    Tcl_ThreadQueueEvent(reader.loop, &event->header, TCL_QUEUE_TAIL);
-    Tcl_ThreadAlert(reader.loop);
 }
 
 Tcl_ThreadCreateType read_input_thread(ClientData data) {
     auto& reader = *static_cast<InputReader*>(data);
+    std::string buffer(READ_BYTES, '\0');
     for (;;) {
-        auto bytes = std::make_unique<std::string>(READ_BYTES, '\0');
         DWORD got = 0;
-        if (!::ReadFile(reader.handle, bytes->data(), static_cast<DWORD>(bytes->size()), &got,
-                        nullptr) ||
-            got == 0) {
-            break;
+        const bool read = ::ReadFile(reader.handle, buffer.data(),
+                                     static_cast<DWORD>(buffer.size()), &got, nullptr) &&
+                          got > 0;
+        ::EnterCriticalSection(&reader.lock);
+        if (read) {
+            reader.bytes.assign(buffer, 0, got);
+        } else {
+            reader.ended = true;
         }
-        bytes->resize(got);
-        Tcl_MutexLock(&reader.mutex);
-        while (reader.queued > QUEUED_MOST)
-            Tcl_ConditionWait(&reader.drained, &reader.mutex, nullptr);
-        reader.queued += got;
-        Tcl_MutexUnlock(&reader.mutex);
-        queue_input(reader, bytes.release());
+        Tcl_ThreadAlert(reader.loop);
+        while (!reader.bytes.empty()) {
+            ::SleepConditionVariableCS(&reader.taken, &reader.lock, INFINITE);
+        }
+        ::LeaveCriticalSection(&reader.lock);
+        if (!read) break;
     }
-    queue_input(reader, nullptr);
     TCL_THREAD_CREATE_RETURN;
 }
 
@@ -571,14 +572,17 @@ void Interp::watch_standard_input(std::function<void(std::string_view)> bytes, C
     input_ = std::make_unique<InputWatch>(InputWatch{std::move(bytes), std::move(ended)});
     const HANDLE handle = ::GetStdHandle(STD_INPUT_HANDLE);
     // The reader lives as long as the process: its thread may wait in ReadFile until the end.
-    auto* reader = new InputReader{input_.get(), Tcl_GetCurrentThread(), handle};
+    auto* reader = new InputReader;
+    reader->watch = input_.get();
+    reader->loop = Tcl_GetCurrentThread();
+    reader->handle = handle;
+    ::InitializeCriticalSection(&reader->lock);
+    Tcl_CreateEventSource(input_wait, take_input, reader);
     Tcl_ThreadId thread;
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE ||
         Tcl_CreateThread(&thread, read_input_thread, reader, TCL_THREAD_STACK_DEFAULT,
                          TCL_THREAD_NOFLAGS) != TCL_OK) {
-        delete reader;
-        input_->reading = false;
-        input_->ended();
+        reader->ended = true;
     }
 }
 
