@@ -20,6 +20,7 @@
 #include "core/languages.hpp"
 #include "core/log.hpp"
 #include "core/readings.hpp"
+#include "core/updates.hpp"
 #include "platform/platform.hpp"
 
 namespace {
@@ -83,9 +84,9 @@ constexpr std::array<std::string_view, A + B> joined(const std::string_view (&a)
     return all;
 }
 
-// The countdown and the answer's ending key; the keyboard option; the button that Return
-// presses.
-constexpr std::string_view COUNTDOWN_TOP_KEYS[] = {"countdown", "answer_ending"};
+// The countdown, the answer's ending key and the update channel; the keyboard option; the
+// button that Return presses.
+constexpr std::string_view COUNTDOWN_TOP_KEYS[] = {"countdown", "answer_ending", "updates"};
 constexpr auto ALL_TOP_KEYS = joined(TOP_KEYS, COUNTDOWN_TOP_KEYS);
 constexpr std::string_view KEYBOARD_OPTION_KEYS[] = {"keyboard"};
 constexpr auto ALL_WINDOW_OPTION_KEYS = joined(WINDOW_OPTION_KEYS, KEYBOARD_OPTION_KEYS);
@@ -506,6 +507,7 @@ class Walker {
 
     void check_ending_and_countdown(const Json& description) {
         read_answer_ending(description);
+        read_updates_source(description);
         record("", description);
         const Json* countdown = find_key(description, "countdown");
         if (countdown == nullptr || !countdown->is_object()) {

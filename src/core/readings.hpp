@@ -150,6 +150,7 @@ inline constexpr std::string_view ENDING_COUNTDOWN = "countdown";
 inline constexpr std::string_view ENDING_WINDOW_CLOSED = "window_closed";
 inline constexpr std::string_view ENDING_SESSION_END = "session_end";
 inline constexpr std::string_view ENDING_DISPLAY_LOST = "display_lost";
+inline constexpr std::string_view ENDING_AGENT = "agent";  // the update channel's `end`
 // The top-level `answer_ending`: the answer key under which the dialog's ending is written;
 // nothing when it is unset or no string.
 std::optional<std::string> read_answer_ending(const Json& description);

@@ -28,6 +28,16 @@ bool file_exists(const std::string& path);
 // path: the system's reason, "not a regular file" or "larger than N bytes".
 std::optional<std::string> read_file(const std::string& path, std::string& error,
                                      std::size_t max_bytes = SIZE_MAX);
+// A regular file's size and up to `most` of its bytes from `offset` (none where the file is
+// no longer). Nothing when there is no regular file at `path` or it can't be read. The file is
+// open only during the call, shared for writing and (on Windows) deleting, so that the program
+// that appends to it may also replace or remove it.
+struct FilePart {
+    unsigned long long size = 0;
+    std::string bytes;
+};
+std::optional<FilePart> read_file_part(const std::string& path, unsigned long long offset,
+                                       std::size_t most);
 // Replaces `path` with a file holding `text`, atomically: the text goes to a new file in the
 // same folder, which then takes the name in one step. A reader sees the old file or the new
 // one, never part of a text; whatever lay at `path` (a file, a symbolic link, a FIFO) is

@@ -181,6 +181,28 @@ bool file_exists(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+std::optional<FilePart> read_file_part(const std::string& path, unsigned long long offset,
+                                       std::size_t most) {
+    FdCloser file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
+    if (file.fd < 0) return std::nullopt;
+    struct stat info {};
+    if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    FilePart part{static_cast<unsigned long long>(info.st_size), {}};
+    if (offset >= part.size) return part;
+    part.bytes.resize(
+        static_cast<std::size_t>(std::min<unsigned long long>(most, part.size - offset)));
+    std::size_t got = 0;
+    while (got < part.bytes.size()) {
+        const ssize_t count = ::pread(file.fd, part.bytes.data() + got, part.bytes.size() - got,
+                                      static_cast<off_t>(offset + got));
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) break;
+        got += static_cast<std::size_t>(count);
+    }
+    part.bytes.resize(got);
+    return part;
+}
+
 std::optional<std::string> read_file(const std::string& path, std::string& error,
                                      std::size_t max_bytes) {
     auto fail = [&](const std::string& why) {

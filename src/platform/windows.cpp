@@ -224,6 +224,38 @@ bool file_exists(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+std::optional<FilePart> read_file_part(const std::string& path, unsigned long long offset,
+                                       std::size_t most) {
+    HandleCloser file{::CreateFileW(to_wide(path).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
+    if (file.handle == INVALID_HANDLE_VALUE) return std::nullopt;
+    LARGE_INTEGER size{};
+    if (::GetFileType(file.handle) != FILE_TYPE_DISK || !::GetFileSizeEx(file.handle, &size)) {
+        return std::nullopt;
+    }
+    FilePart part{static_cast<unsigned long long>(size.QuadPart), {}};
+    if (offset >= part.size) return part;
+    part.bytes.resize(
+        static_cast<std::size_t>(std::min<unsigned long long>(most, part.size - offset)));
+    LARGE_INTEGER start{};
+    start.QuadPart = static_cast<LONGLONG>(offset);
+    if (!::SetFilePointerEx(file.handle, start, nullptr, FILE_BEGIN)) return std::nullopt;
+    std::size_t got = 0;
+    while (got < part.bytes.size()) {
+        DWORD count = 0;
+        const DWORD want =
+            static_cast<DWORD>(std::min<std::size_t>(part.bytes.size() - got, 1 << 20));
+        if (!::ReadFile(file.handle, part.bytes.data() + got, want, &count, nullptr) ||
+            count == 0) {
+            break;
+        }
+        got += count;
+    }
+    part.bytes.resize(got);
+    return part;
+}
+
 std::optional<std::string> read_file(const std::string& path, std::string& error,
                                      std::size_t max_bytes) {
     auto fail = [&](const std::string& why) {

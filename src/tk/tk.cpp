@@ -3,6 +3,13 @@
 #include <tcl.h>
 #include <tk.h>
 
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#endif
+
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -519,8 +526,202 @@ void Interp::add_event_poll(Callback poll, int most_wait_ms) {
     polls_.push_back(std::move(source));
 }
 
+struct Interp::InputWatch {
+    std::function<void(std::string_view)> bytes;
+    Callback ended;
+    Tcl_Channel channel = nullptr;
+    bool reading = true;  // on Windows, until the reader thread has handed over the end
+};
+
+struct Interp::Repeat {
+    std::function<bool()> tick;
+    int interval_ms;
+    Tcl_TimerToken token = nullptr;
+};
+
+namespace {
+
+void end_input(Interp::InputWatch& watch);
+
+// Reads what the channel has without waiting: at most 16 KiB a call (some 600 short commands,
+// a few milliseconds of work), so that a writer that keeps the pipe full still leaves the loop
+// its other events in between; Tcl calls again while bytes are left. bench/updates.py measured
+// 64 KiB a call to keep the window from answering for 54 ms under 10,000 commands, 16 KiB for
+// 14 ms, in the same total time.
+void read_input(ClientData data, int) {
+    auto& watch = *static_cast<Interp::InputWatch*>(data);
+    char buffer[16384];
+    const int count = Tcl_Read(watch.channel, buffer, sizeof buffer);
+    try {
+        if (count > 0) {
+            watch.bytes(std::string_view(buffer, static_cast<std::size_t>(count)));
+        } else if (count < 0 || Tcl_Eof(watch.channel)) {
+            end_input(watch);
+        }
+    } catch (const std::exception& error) {
+        logger::error("Action failed", {error.what()});
+    }
+}
+
+void end_input(Interp::InputWatch& watch) {
+    if (watch.channel) Tcl_DeleteChannelHandler(watch.channel, read_input, &watch);
+    watch.channel = nullptr;
+    watch.ended();
+}
+
+void run_repeat(ClientData data) {
+    auto& repeat = *static_cast<Interp::Repeat*>(data);
+    repeat.token = nullptr;
+    bool again = false;
+    try {
+        again = repeat.tick();
+    } catch (const std::exception& error) {
+        logger::error("Action failed", {error.what()});
+        again = true;
+    }
+    if (again) repeat.token = Tcl_CreateTimerHandler(repeat.interval_ms, run_repeat, &repeat);
+}
+
+}  // namespace
+
+#ifdef _WIN32
+
+namespace {
+
+// Tcl's pipe channel finds out whether a pipe has bytes with PeekNamedPipe, which doesn't
+// answer for the pipe that Wine makes of a Unix one: its readable handler never runs there.
+// Instead a thread of its own waits in ReadFile and leaves each read for the event loop, which
+// takes it as an event source: after the window's messages of that turn, so that a stream of
+// commands never holds them up. The thread touches no interpreter and no Tk; it reads again
+// only once the loop has taken the last read, so that a writer faster than the loop waits in
+// its pipe instead of filling the memory.
+constexpr std::size_t READ_BYTES = 16384;
+
+struct InputReader {
+    Interp::InputWatch* watch = nullptr;
+    Tcl_ThreadId loop = nullptr;
+    HANDLE handle = nullptr;
+    // Windows' own lock and condition: Tcl's are no-ops unless TCL_THREADS is set where tcl.h
+    // is read.
+    CRITICAL_SECTION lock;
+    CONDITION_VARIABLE taken = CONDITION_VARIABLE_INIT;
+    std::string bytes;   // read and not yet taken
+    bool ended = false;  // the thread has read the end
+};
+
+bool has_input(InputReader& reader) {
+    ::EnterCriticalSection(&reader.lock);
+    const bool ready = !reader.bytes.empty() || reader.ended;
+    ::LeaveCriticalSection(&reader.lock);
+    return ready;
+}
+
+void input_wait(ClientData data, int) {
+    if (!has_input(*static_cast<InputReader*>(data))) return;
+    Tcl_Time now{0, 0};
+    Tcl_SetMaxBlockTime(&now);
+}
+
+void take_input(ClientData data, int) {
+    auto& reader = *static_cast<InputReader*>(data);
+    Interp::InputWatch& watch = *reader.watch;
+    if (!watch.reading) return;
+    ::EnterCriticalSection(&reader.lock);
+    std::string bytes;
+    bytes.swap(reader.bytes);
+    const bool ended = reader.ended;
+    ::LeaveCriticalSection(&reader.lock);
+    ::WakeConditionVariable(&reader.taken);
+    try {
+        if (!bytes.empty()) watch.bytes(bytes);
+        if (ended && bytes.empty()) {
+            watch.reading = false;
+            watch.ended();
+        }
+    } catch (const std::exception& error) {
+        logger::error("Action failed", {error.what()});
+    }
+}
+
+Tcl_ThreadCreateType read_input_thread(ClientData data) {
+    auto& reader = *static_cast<InputReader*>(data);
+    std::string buffer(READ_BYTES, '\0');
+    for (;;) {
+        DWORD got = 0;
+        const bool read = ::ReadFile(reader.handle, buffer.data(),
+                                     static_cast<DWORD>(buffer.size()), &got, nullptr) &&
+                          got > 0;
+        ::EnterCriticalSection(&reader.lock);
+        if (read) {
+            reader.bytes.assign(buffer, 0, got);
+        } else {
+            reader.ended = true;
+        }
+        Tcl_ThreadAlert(reader.loop);
+        while (!reader.bytes.empty()) {
+            ::SleepConditionVariableCS(&reader.taken, &reader.lock, INFINITE);
+        }
+        ::LeaveCriticalSection(&reader.lock);
+        if (!read) break;
+    }
+    TCL_THREAD_CREATE_RETURN;
+}
+
+}  // namespace
+
+void Interp::watch_standard_input(std::function<void(std::string_view)> bytes, Callback ended) {
+    input_ = std::make_unique<InputWatch>(InputWatch{std::move(bytes), std::move(ended)});
+    const HANDLE handle = ::GetStdHandle(STD_INPUT_HANDLE);
+    // The reader lives as long as the process: its thread may wait in ReadFile until the end.
+    auto* reader = new InputReader;
+    reader->watch = input_.get();
+    reader->loop = Tcl_GetCurrentThread();
+    reader->handle = handle;
+    ::InitializeCriticalSection(&reader->lock);
+    Tcl_CreateEventSource(input_wait, take_input, reader);
+    Tcl_ThreadId thread;
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE ||
+        Tcl_CreateThread(&thread, read_input_thread, reader, TCL_THREAD_STACK_DEFAULT,
+                         TCL_THREAD_NOFLAGS) != TCL_OK) {
+        reader->ended = true;
+    }
+}
+
+#else
+
+void Interp::watch_standard_input(std::function<void(std::string_view)> bytes, Callback ended) {
+    input_ = std::make_unique<InputWatch>(InputWatch{std::move(bytes), std::move(ended)});
+    Tcl_Channel channel = Tcl_GetStdChannel(TCL_STDIN);
+    if (channel == nullptr || Tcl_SetChannelOption(nullptr, channel, "-blocking", "0") != TCL_OK ||
+        Tcl_SetChannelOption(nullptr, channel, "-translation", "binary") != TCL_OK) {
+        end_input(*input_);
+        return;
+    }
+    input_->channel = channel;
+    Tcl_CreateChannelHandler(channel, TCL_READABLE, read_input, input_.get());
+}
+
+#endif
+
+void Interp::repeat(int interval_ms, std::function<bool()> tick) {
+    auto repeat = std::make_unique<Repeat>(Repeat{std::move(tick), interval_ms});
+    repeat->token = Tcl_CreateTimerHandler(interval_ms, run_repeat, repeat.get());
+    repeats_.push_back(std::move(repeat));
+}
+
 Interp::~Interp() {
     for (const auto& poll : polls_) Tcl_DeleteEventSource(limit_wait, run_poll, poll.get());
+    for (const auto& repeat : repeats_) {
+        if (repeat->token) Tcl_DeleteTimerHandler(repeat->token);
+    }
+    if (input_ && input_->channel) {
+        Tcl_DeleteChannelHandler(input_->channel, read_input, input_.get());
+    }
+#ifdef _WIN32
+    // The reader thread's events may still name it.
+    if (input_) input_->reading = false;
+    input_.release();
+#endif
     if (!interp_) return;
     if (main_window_exists()) Tcl_EvalEx(interp_, "destroy .", -1, TCL_EVAL_GLOBAL);
     Tcl_DeleteInterp(interp_);

@@ -148,6 +148,15 @@ class Interp {
     void add_event_poll(Callback poll, int most_wait_ms);
     struct EventPoll;  // what Tcl's event source calls (tk.cpp)
 
+    // Standard input, read without blocking from the event loop (on Windows Tcl reads a pipe
+    // in a thread of its own): `bytes` gets what has arrived each time some has, and `ended` is
+    // called once, when the input is closed, fails or is not there. Once per interpreter.
+    void watch_standard_input(std::function<void(std::string_view bytes)> bytes, Callback ended);
+    struct InputWatch;  // what Tcl's channel handler calls (tk.cpp)
+    // Calls `tick` from the event loop every `interval_ms` for as long as it returns true.
+    void repeat(int interval_ms, std::function<bool()> tick);
+    struct Repeat;  // what Tcl's timer calls (tk.cpp)
+
     void set_var(const std::string& name, std::string_view value);
     std::string get_var(const std::string& name);
 
@@ -158,6 +167,8 @@ class Interp {
     Tcl_Interp* interp_ = nullptr;
     std::vector<std::unique_ptr<Command>> commands_;
     std::vector<std::unique_ptr<EventPoll>> polls_;
+    std::unique_ptr<InputWatch> input_;
+    std::vector<std::unique_ptr<Repeat>> repeats_;
     std::uint64_t next_path_ = 0;
 };
 

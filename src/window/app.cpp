@@ -40,6 +40,9 @@ App::App(Json description) : data(std::move(description)), root(".") {
     window_height = read_window_size(data, "window_height", DEFAULT_WINDOW_HEIGHT);
     window_width = read_window_size(data, "window_width", DEFAULT_WINDOW_WIDTH);
     answer_ending_key_ = read_answer_ending(data);
+    // A followed file is measured before the window is built, so that what an agent appends
+    // from then on is read.
+    open_updates();
     unless_closed([this] { build_window(read_object(data, "options", Default::where_absent)); });
 }
 
@@ -167,6 +170,7 @@ void App::run() {
         add_status_node();
         access_tree->start();
         start_countdown();
+        start_updates();
     });
     while (!quit_requested_ && !is_closed()) interp->do_one_event();
     // Only the window manager's close (or Escape, which does the same) ends the loop without

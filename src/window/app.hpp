@@ -25,6 +25,7 @@
 #include "tk/tk.hpp"
 
 enum class Kind;
+class UpdateChannel;
 
 class App {
   public:
@@ -51,9 +52,6 @@ class App {
     void create_style(const Json& options);
 
     void init_data_panel();
-    // Applies a command's "value" and "text" to the progress element of that `id`: nothing
-    // when all was applied, else what was refused (the parts that were valid are applied).
-    std::optional<std::string> update_progress(const std::string& id, const Json& command);
     void add_elements(const std::string& panel, const Json& elements, bool horizontal = false);
 
     // The countdown (window/countdown.cpp): `run` reads it and shows its text before the
@@ -158,6 +156,9 @@ class App {
     // the problem, a short message, or nothing when it was applied.
     // The element part of `command` ("text", "value", "enabled", "visible") to the element `id`.
     std::optional<std::string> update_element(const std::string& id, const Json& command);
+    // Applies a command's "value" and "text" to the progress element of that `id`: nothing
+    // when all was applied, else what was refused (the parts that were valid are applied).
+    std::optional<std::string> update_progress(const std::string& id, const Json& command);
     // Builds `elements` (an array) at the end of the content panel, or after the element
     // `after` in its own list, the later elements of that list moving on by as many places.
     std::optional<std::string> add_elements_after(const Json& elements,
@@ -167,6 +168,11 @@ class App {
 
   private:
     friend class content::Builder;
+    friend class UpdateChannel;
+    // The top-level `updates`: read when the window is made, started with the event loop.
+    std::shared_ptr<UpdateChannel> updates_;
+    void open_updates();
+    void start_updates();
 
     // The construction's steps after the toolkit has started: the window shown, then filled.
     void build_window(const Json& options);

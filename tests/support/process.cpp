@@ -147,7 +147,11 @@ Process::Process(const SpawnOptions& options) {
     std::vector<std::string> env = environment_with(options.env);
 
     FileActions actions;
-    actions.open(STDIN_FILENO, "/dev/null", O_RDONLY);
+    if (options.stdin_fd >= 0) {
+        actions.dup(options.stdin_fd, STDIN_FILENO);
+    } else {
+        actions.open(STDIN_FILENO, "/dev/null", O_RDONLY);
+    }
     if (options.close_stdout) {
         actions.close(STDOUT_FILENO);
     } else {

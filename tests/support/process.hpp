@@ -40,6 +40,7 @@ struct SpawnOptions {
     std::vector<std::string> argv;           // argv[0] is looked up in PATH
     std::filesystem::path working_dir;       // empty: the test's own
     std::map<std::string, std::string> env;  // set on top of the test's environment
+    int stdin_fd = -1;                       // -1: /dev/null
     int stdout_fd = -1;                      // -1: /dev/null
     bool close_stdout = false;               // no standard output at all: stdout_fd is unused
     int stderr_fd = -1;                      // -1: /dev/null
@@ -49,7 +50,8 @@ struct SpawnOptions {
     bool die_with_parent = false;
 };
 
-// A child started with posix_spawn (no shell), with standard input from /dev/null. The
+// A child started with posix_spawn (no shell), with standard input from /dev/null unless
+// given. The
 // destructor ends it (SIGTERM, then SIGKILL) and reaps it.
 class Process {
   public:

@@ -1,6 +1,7 @@
 #include "support/program.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -51,7 +52,7 @@ std::vector<std::string> command(const ProgramOptions& options) {
     return argv;
 }
 
-Process start(const ProgramOptions& options, const fs::path& logs) {
+Process start(const ProgramOptions& options, const fs::path& logs, UniqueFd& input) {
     SpawnOptions spawn{.argv = command(options), .working_dir = options.working_dir};
     // Downloads in tests come from a loopback server, which a proxy set for the machine could
     // not reach.
@@ -84,6 +85,18 @@ Process start(const ProgramOptions& options, const fs::path& logs) {
         }
     }
     const UniqueFd err = create_log(logs / "stderr");
+    UniqueFd input_read;
+    if (options.hold_input) {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0) {
+            throw std::system_error(errno, std::generic_category(), "pipe");
+        }
+        input_read = UniqueFd(ends[0]);
+        input = UniqueFd(ends[1]);
+        // A write after the program has ended fails instead of ending the test.
+        std::signal(SIGPIPE, SIG_IGN);
+        spawn.stdin_fd = input_read.get();
+    }
     spawn.stdout_fd = out.get();
     spawn.stderr_fd = err.get();
     return Process(spawn);
@@ -141,7 +154,28 @@ std::string path_with(const fs::path& dir) {
     return dir.string() + ":" + (path != nullptr ? path : "/usr/bin:/bin");
 }
 
-Program::Program(const ProgramOptions& options) : process_(start(options, logs_.path())) {}
+Program::Program(const ProgramOptions& options) : process_(start(options, logs_.path(), input_)) {}
+
+bool Program::write_input(std::string_view bytes, std::chrono::milliseconds timeout) {
+    // Without waiting in write: a program that stops reading fails the test instead of holding
+    // it (under Wine the wineserver keeps the pipe open after the program has ended).
+    ::fcntl(input_.get(), F_SETFL, ::fcntl(input_.get(), F_GETFL) | O_NONBLOCK);
+    const auto deadline = std::chrono::steady_clock::now() + scaled(timeout);
+    while (!bytes.empty()) {
+        const ssize_t count = ::write(input_.get(), bytes.data(), bytes.size());
+        if (count > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(count));
+            continue;
+        }
+        if (count < 0 && errno != EINTR && errno != EAGAIN) return false;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        pollfd ready{input_.get(), POLLOUT, 0};
+        ::poll(&ready, 1, static_cast<int>(std::min<long long>(left.count(), 100)));
+    }
+    return true;
+}
 
 ::testing::AssertionResult Program::wait_for_log_line(std::string_view text,
                                                       std::chrono::milliseconds timeout) {

@@ -46,6 +46,9 @@ struct ProgramOptions {
     // 0: the test's own. On the Windows launcher the program keeps the stack its executable asks
     // for.
     std::size_t stack_limit = 0;
+    // Standard input from a pipe that the test holds (write_input, close_input), as an agent
+    // that talks to the dialog does; else from /dev/null.
+    bool hold_input = false;
 };
 
 // PATH with `dir` in front of the test's own.
@@ -74,6 +77,12 @@ class Program {
     void wait_until_idle(std::chrono::milliseconds quiet = std::chrono::milliseconds(300),
                          std::chrono::milliseconds timeout = std::chrono::seconds(10));
     pid_t pid() const { return process_.pid(); }
+    // With ProgramOptions::hold_input: writes all of `bytes` to the program's standard input;
+    // false when the program has closed it or has not taken them all within `timeout`. And
+    // closes it.
+    bool write_input(std::string_view bytes,
+                     std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    void close_input() { input_.reset(); }
 
     std::vector<std::string> log_lines() const;  // standard output, one entry per line
     std::string log_text() const;                // standard output as written
@@ -85,6 +94,7 @@ class Program {
     std::string report() const;
 
     TempDir logs_;
+    UniqueFd input_;  // the write end of the standard input's pipe
     Process process_;
 };
 

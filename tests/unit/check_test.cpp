@@ -197,6 +197,14 @@ TEST_F(Check, KnowsTheCountdownTheEndingKeyAndTheKeyboard) {
                       "then": {"action": "reboot", "options": {"timeout": 60}}},
         "elements": [{"type": "button", "action": "close", "default": true}]})"),
               Lines{});
+    EXPECT_EQ(check(R"({"updates": "stdin"})"), Lines{});
+    EXPECT_EQ(check(R"({"updates": "agent/commands.jsonl"})"), Lines{});
+    EXPECT_EQ(check(R"({"updates": "/var/commands"})"),
+              (Lines{"1:2 error Invalid updates \"/var/commands\": expected \"stdin\" or the "
+                     "name of a file inside the working folder [/updates]"}));
+    EXPECT_EQ(check(R"({"updates": true})"),
+              (Lines{"1:2 error Invalid updates true: expected \"stdin\" or the name of a file "
+                     "inside the working folder [/updates]"}));
     EXPECT_EQ(check(R"({"countdown": {"seconds": 300,
         "then": {"action": "open_url", "actoin": "close"}}})"),
               (Lines{"2:9 error No url to open [/countdown/then]",
