@@ -389,12 +389,13 @@ void init_text(gpointer iface, gpointer) {
     text->get_caret_offset = get_caret_offset;
 }
 
-// AtkValue: a progress bar's value, from 0 to its maximum, and its text ("40%").
+// AtkValue: a progress bar's value, from 0 to its maximum. Its text ("40%") is the object's
+// Text; none is given here, where the AT-SPI bridge keeps a copy that nothing frees.
 
 void get_value_and_text(AtkValue* value, gdouble* number, gchar** text) {
     const Node* node = node_of(value);
-    *number = node && node->amount ? node->amount().value_or(0.0) : 0.0;
-    if (text) *text = lib->strdup(node ? node->value_now().value_or("").c_str() : "");
+    if (number) *number = node && node->amount ? node->amount().value_or(0.0) : 0.0;
+    if (text) *text = nullptr;
 }
 
 AtkRange* get_range(AtkValue* value) {
