@@ -616,8 +616,11 @@ bool has_input(InputReader& reader) {
     return ready;
 }
 
+// Once the end has been handed over, the reader's end stays set and nothing is left to take:
+// the loop waits for its other events again instead of turning without waiting.
 void input_wait(ClientData data, int) {
-    if (!has_input(*static_cast<InputReader*>(data))) return;
+    auto& reader = *static_cast<InputReader*>(data);
+    if (!reader.watch->reading || !has_input(reader)) return;
     Tcl_Time now{0, 0};
     Tcl_SetMaxBlockTime(&now);
 }
