@@ -2,6 +2,7 @@
 // node, below an application object that our own AtkUtil hands the bridge as its root. No GTK
 // is involved: the bridge's D-Bus connection is served by GLib's main context, which the Tk
 // event loop iterates whenever it looks for events.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -165,6 +166,17 @@ class AtkBridge : public Bridge {
         if (AtkObject* object = object_of(&node)) {
             lib->object_notify(reinterpret_cast<GObject*>(object), "accessible-name");
         }
+    }
+
+    void added(const Node& node) override {
+        if (object_of(&node) != nullptr || node.parent == nullptr) return;
+        make(node);
+        AtkObject* parent = object_of(node.parent);
+        if (parent == nullptr) return;
+        const auto& siblings = node.parent->children;
+        const auto index = std::find(siblings.begin(), siblings.end(), &node) - siblings.begin();
+        lib->signal_emit_by_name(parent, "children-changed::add", static_cast<guint>(index),
+                                 object_of(&node));
     }
 
   private:

@@ -240,6 +240,12 @@ class MsaaBridge : public Bridge {
         old = std::move(value);
     }
     void renamed(const Node& node) override { notify(EVENT_OBJECT_NAMECHANGE, node); }
+    // Every node that a notification or a client names needs its object and id.
+    void added(const Node& node) override {
+        if (objects_.contains(&node)) return;
+        make(node);
+        notify(EVENT_OBJECT_CREATE, node);
+    }
 
   private:
     void make(const Node& node) {

@@ -50,7 +50,10 @@ Node& Tree::add(Node node, Node* parent, Node* before) {
         auto at = std::find(parent->children.begin(), parent->children.end(), before);
         parent->children.insert(at, &added);
     }
-    if (bridge_) watch(added);
+    if (bridge_) {
+        watch(added);
+        bridge_->added(added);
+    }
     return added;
 }
 

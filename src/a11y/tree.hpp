@@ -146,6 +146,9 @@ class Bridge {
     // The node's value or states may have changed.
     virtual void changed(const Node& node) = 0;
     virtual void renamed(const Node& node) = 0;
+    // `node` joined the tree after the bridge started (an element built while the dialog is
+    // shown).
+    virtual void added(const Node& node) = 0;
 };
 
 // The system's bridge over `tree`, or null where no screen reader can listen (no accessibility

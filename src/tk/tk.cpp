@@ -616,10 +616,21 @@ bool has_input(InputReader& reader) {
     return ready;
 }
 
+// Once the end has been handed over, the reader's end stays set and nothing is left to take:
+// the loop waits for its other events again instead of turning without waiting.
 void input_wait(ClientData data, int) {
-    if (!has_input(*static_cast<InputReader*>(data))) return;
+    auto& reader = *static_cast<InputReader*>(data);
+    if (!reader.watch->reading || !has_input(reader)) return;
     Tcl_Time now{0, 0};
     Tcl_SetMaxBlockTime(&now);
+}
+
+// Tcl_DoOneEvent returns once it has served an event of its queue, and the bytes taken here are
+// none: a command among them that ends the dialog (a press of a button that answers) would
+// leave the loop waiting for the next window message before it looks at its end. An empty
+// event marks each read as the loop's work of that turn.
+int read_served(Tcl_Event*, int) {
+    return 1;
 }
 
 void take_input(ClientData data, int) {
@@ -640,6 +651,13 @@ void take_input(ClientData data, int) {
         }
     } catch (const std::exception& error) {
         logger::error("Action failed", {error.what()});
+    }
+    // Queued after the commands have run: an update that one of them makes serves the events
+    // queued before it.
+    if (!bytes.empty() || ended) {
+        auto* served = reinterpret_cast<Tcl_Event*>(Tcl_Alloc(sizeof(Tcl_Event)));
+        served->proc = read_served;
+        Tcl_QueueEvent(served, TCL_QUEUE_TAIL);
     }
 }
 

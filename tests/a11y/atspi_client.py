@@ -194,14 +194,40 @@ def main():
     display = Display()
     display.announce_accessibility_bus()
     folder = pathlib.Path(tempfile.mkdtemp(prefix="atspi-"))
-    (folder / "user_context_data.json").write_text((HERE / "dialog.json").read_text())
+    # The dialog takes an agent's commands on its standard input, its heading named by an id.
+    description = json.loads((HERE / "dialog.json").read_text())
+    description["updates"] = "stdin"
+    description["elements"][0]["id"] = "heading"
+    (folder / "user_context_data.json").write_text(json.dumps(description))
     (folder / "logo.png").write_bytes(png(40, 20))
     dialog_process = subprocess.Popen([program], cwd=folder, env=display.env,
-                                      stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                      stderr=subprocess.STDOUT, text=True)
+
+    def send(command):
+        """One command on the dialog's update channel, as an agent sends it."""
+        dialog_process.stdin.write(json.dumps(command) + "\n")
+        dialog_process.stdin.flush()
+
     try:
         focus = Focus()
         dialog = poll("the dialog on the accessibility bus", find_dialog)
         nodes = check_tree(dialog)
+
+        # The agent's changes reach the tree: a text's new name, its leaving the screen and
+        # coming back, a text added after it in its place.
+        heading = nodes[0]
+        send({"element": "heading", "text": "Restart your computer now"})
+        poll("the heading's new name", lambda: heading.name == "Restart your computer now")
+        send({"element": "heading", "visible": False})
+        poll("the heading hidden", lambda: pyatspi.STATE_SHOWING not in states(heading))
+        send({"element": "heading", "visible": True})
+        poll("the heading shown again", lambda: pyatspi.STATE_SHOWING in states(heading))
+        send({"add": [{"type": "text", "text": "Save your work first"}], "after": "heading"})
+        poll("the added text after the heading",
+             lambda: [(n.getRole(), n.name) for n in children(dialog)[:3]] ==
+             [(pyatspi.ROLE_LABEL, "Restart your computer now"),
+              (pyatspi.ROLE_LABEL, "Save your work first"), (pyatspi.ROLE_LABEL, "User name")])
 
         # Tab moves through the fields; each step is told as a focus event.
         for expected in ["User name", "PIN", "Ticket"]:

@@ -70,6 +70,8 @@ TEST_F(Updates, BadLinesAreRefusedOneByOneAndTheDialogGoesOn) {
     EXPECT_TRUE(support::wait_for_window("Survived", server_->display()));
     program.close_input();
     EXPECT_TRUE(program.wait_for_log_line("INFO:root:updates: the channel has ended"));
+    // The ended channel leaves the loop waiting for events, not turning without a pause.
+    EXPECT_TRUE(program.wait_until_idle());
     EXPECT_EQ(support::close_window(program, "Survived", server_->display()), 0);
     EXPECT_EQ(support::errors_besides_icon(program.log_lines()),
               (std::vector<std::string>{

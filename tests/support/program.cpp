@@ -195,22 +195,23 @@ bool Program::write_input(std::string_view bytes, std::chrono::milliseconds time
            << report();
 }
 
-void Program::wait_until_idle(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout) {
-    if (!on_windows_launcher()) return;
+bool Program::wait_until_idle(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout) {
+    if (!on_windows_launcher()) return true;
     const auto deadline = std::chrono::steady_clock::now() + scaled(timeout);
     std::optional<std::string> last = activity(pid());
     auto since = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         std::optional<std::string> now = activity(pid());
-        if (!now) return;
+        if (!now) return true;
         if (*now != last || *now == "busy") {
             last = now;
             since = std::chrono::steady_clock::now();
         } else if (std::chrono::steady_clock::now() - since >= quiet) {
-            return;
+            return true;
         }
     }
+    return false;
 }
 
 int Program::wait_exit(std::chrono::milliseconds timeout) {

@@ -73,8 +73,9 @@ class Program {
     // thread asleep and no processor time used. Windows hands a window manager's close to the
     // program as a posted message, which it takes before keys that are still queued as input:
     // a test that has typed waits for this before closing the window. Elsewhere the program
-    // takes events in the X server's order, and this returns at once.
-    void wait_until_idle(std::chrono::milliseconds quiet = std::chrono::milliseconds(300),
+    // takes events in the X server's order, and this returns at once. False when the program
+    // was still busy at `timeout`.
+    bool wait_until_idle(std::chrono::milliseconds quiet = std::chrono::milliseconds(300),
                          std::chrono::milliseconds timeout = std::chrono::seconds(10));
     pid_t pid() const { return process_.pid(); }
     // With ProgramOptions::hold_input: writes all of `bytes` to the program's standard input;
