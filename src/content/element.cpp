@@ -3,7 +3,7 @@
 #include "content/element.hpp"
 
 #include "core/keys.hpp"
-#include "core/languages.hpp"
+#include "core/readings.hpp"
 #include "window/app.hpp"
 
 namespace content {
@@ -67,7 +67,7 @@ Problem Element::refuse(std::string_view part) const {
 
 Problem Element::relabel(App& app, const std::string& widget, std::string& shown,
                          const Json& text) {
-    std::optional<std::string> given = shown_text_of(text);
+    std::optional<std::string> given = shown_text_value(text);
     if (!given) return wrong_type("text", text, "a string or a translated text");
     shown = *given;
     app.tcl({widget, "configure", "-text", shown});
@@ -77,12 +77,6 @@ Problem Element::relabel(App& app, const std::string& widget, std::string& shown
 
 Problem Element::enable(App& app, const std::string& widget, bool enabled) {
     app.tcl({widget, "state", enabled ? "!disabled" : "disabled"});
-    return std::nullopt;
-}
-
-std::optional<std::string> shown_text_of(const Json& value) {
-    if (value.is_string()) return value.get<std::string>();
-    if (value.is_object() && is_translated_text(value)) return translation_for_user(value);
     return std::nullopt;
 }
 

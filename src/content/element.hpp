@@ -121,9 +121,6 @@ void visit(const Elements& elements, const std::function<void(Element&)>& visit)
 // nor disabled.
 void visit_usable(const Elements& elements, const std::function<void(Element&)>& visit);
 
-// A shown text of an update (a string, or an object from language tags to strings): the text
-// for the user, or nothing when it is neither.
-std::optional<std::string> shown_text_of(const Json& value);
 // "must be {expected}, not {value}" for a part of the wrong type.
 std::string wrong_type(std::string_view part, const Json& value, std::string_view expected);
 

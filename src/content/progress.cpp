@@ -6,7 +6,6 @@
 #include "content/grid.hpp"
 #include "core/default_colours.hpp"
 #include "core/keys.hpp"
-#include "core/languages.hpp"
 #include "core/readings.hpp"
 #include "window/app.hpp"
 
@@ -108,8 +107,9 @@ Problem ProgressBar::set_text(App&, const Json& text) {
         show_text("");
         return std::nullopt;
     }
-    if (auto problem = shown_text_problem("text", text)) return problem;
-    show_text(text.is_string() ? text.get<std::string>() : translation_for_user(text));
+    std::optional<std::string> shown = shown_text_value(text);
+    if (!shown) return shown_text_problem("text", text);
+    show_text(std::move(*shown));
     return std::nullopt;
 }
 

@@ -56,11 +56,18 @@ std::optional<std::string> delay_argument(const Json& timeout) {
 
 }  // namespace
 
+namespace {
+
+// What a shown text that is an object must be.
+constexpr const char* TRANSLATED_TEXT = "a string or an object from language tags to strings";
+
+}  // namespace
+
 std::optional<std::string> read_shown_text(const Json& object, std::string_view key, Default rule) {
     const Json* value = value_of(object, key, rule);
     if (value == nullptr || !value->is_object()) return read_string(object, key, rule);
     if (is_translated_text(*value)) return translation_for_user(*value);
-    log_invalid(key, *value, "a string or an object from language tags to strings");
+    log_invalid(key, *value, TRANSLATED_TEXT);
     return std::nullopt;
 }
 
@@ -331,11 +338,14 @@ std::optional<std::string> progress_value_problem(const Json& value, double maxi
     return invalid_message("value", value, progress_range(maximum));
 }
 
-std::optional<std::string> shown_text_problem(std::string_view key, const Json& value) {
-    if (value.is_string() || is_translated_text(value)) return std::nullopt;
-    return invalid_message(
-        key, value,
-        value.is_object() ? "a string or an object from language tags to strings" : "a string");
+std::optional<std::string> shown_text_value(const Json& value) {
+    if (value.is_string()) return value.get<std::string>();
+    if (is_translated_text(value)) return translation_for_user(value);
+    return std::nullopt;
+}
+
+std::string shown_text_problem(std::string_view key, const Json& value) {
+    return invalid_message(key, value, value.is_object() ? TRANSLATED_TEXT : "a string");
 }
 
 std::string progress_percentage(double value, double maximum) {

@@ -179,9 +179,11 @@ ProgressSettings read_progress(const Json& element);
 // What is wrong with `value` as a progress value for a bar of `maximum`: nothing for null
 // (indeterminate) and for a number from 0 to the maximum, else the Invalid line.
 std::optional<std::string> progress_value_problem(const Json& value, double maximum);
-// What is wrong with `value` as a shown text (read_shown_text): nothing for a string or a
-// translated text, else the Invalid line under `key`.
-std::optional<std::string> shown_text_problem(std::string_view key, const Json& value);
+// A shown text given as a value (an update's): the text for the user, or nothing for a value
+// that is neither a string nor a translated text.
+std::optional<std::string> shown_text_value(const Json& value);
+// The Invalid line under `key` of a value that is no shown text, in read_shown_text's words.
+std::string shown_text_problem(std::string_view key, const Json& value);
 // The share of the maximum that `value` fills, as screen readers tell it: "40%", rounded to
 // whole percents.
 std::string progress_percentage(double value, double maximum);

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/keys.hpp"
-#include "core/languages.hpp"
 #include "core/log.hpp"
+#include "core/readings.hpp"
 #include "platform/platform.hpp"
 
 namespace {
@@ -123,20 +123,6 @@ FileFollower::Poll FileFollower::poll() {
 
 namespace {
 
-// A shown text's string, or the problem with the value.
-struct ShownText {
-    std::optional<std::string> text;
-    std::string problem;
-};
-
-ShownText shown_text(std::string_view key, const Json& value) {
-    if (value.is_string()) return {value.get<std::string>(), {}};
-    if (!value.is_object()) return {std::nullopt, invalid_message(key, value, "a string")};
-    if (is_translated_text(value)) return {translation_for_user(value), {}};
-    return {std::nullopt,
-            invalid_message(key, value, "a string or an object from language tags to strings")};
-}
-
 std::string quoted_key(std::string_view key) {
     const Json shown(std::string{key});
     return message_text(&shown, true);
@@ -195,12 +181,12 @@ class LineCommands {
     void apply_text(std::string_view key, const std::function<void(const std::string&)>& set) {
         const Json* value = find_key(line_, key);
         if (value == nullptr) return;
-        ShownText shown = shown_text(key, *value);
-        if (!shown.text) {
-            fail(shown.problem);
+        const std::optional<std::string> shown = shown_text_value(*value);
+        if (!shown) {
+            fail(shown_text_problem(key, *value));
             return;
         }
-        set(*shown.text);
+        set(*shown);
         applied_.push_back(key);
     }
 
@@ -230,8 +216,10 @@ class LineCommands {
             if (both) {
                 fail(quoted_key(part) +
                      " is refused: the line names both an element and a progress");
-            } else if (part == "text" && !shown_text(part, *value).text) {
-                fail(shown_text(part, *value).problem);
+            } else if (part == "text" && !value->is_null() && !shown_text_value(*value)) {
+                // A null text is a progress bar's "no line under it"; the element kinds whose
+                // text can't be null refuse it in their own words.
+                fail(shown_text_problem(part, *value));
             } else if (id) {
                 command[std::string(part)] = *value;
             }

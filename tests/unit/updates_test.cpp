@@ -198,6 +198,13 @@ TEST(UpdateCommands, ValueAndTextGoToTheProgressWithoutAnElement) {
     EXPECT_EQ(applied.log, (std::vector<std::string>{"INFO:root:update 2: progress"}));
 }
 
+TEST(UpdateCommands, ANullTextGoesToTheProgressThatTakesItForNoLine) {
+    const Applied applied = apply(R"({"progress": "p", "text": null})", 3);
+    EXPECT_EQ(applied.calls,
+              (std::vector<std::string>{R"(progress p {"progress":"p","text":null})"}));
+    EXPECT_EQ(applied.log, (std::vector<std::string>{"INFO:root:update 3: progress"}));
+}
+
 TEST(UpdateCommands, AnEmptyLineDoesNothing) {
     const Applied applied = apply("");
     EXPECT_TRUE(applied.calls.empty());
