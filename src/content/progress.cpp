@@ -121,10 +121,8 @@ std::unique_ptr<Element> make_progress(Slot slot) {
 
 std::optional<std::string> App::update_progress(const std::string& id, const Json& command) {
     content::Element* element = find_element(id);
-    if (!element || element->type != "progress") {
-        const Json name(id);
-        return "no progress element with id " + message_text(&name, true);
-    }
+    if (!element || element->type != "progress")
+        return "no progress element with id " + quoted_text(id);
     return element->update(
         *this, {.text = find_key(command, "text"), .value = find_key(command, "value")});
 }

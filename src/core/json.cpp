@@ -850,6 +850,11 @@ std::string message_text(const Json* value, bool quoted) {
     return text + "...";
 }
 
+std::string quoted_text(std::string_view text) {
+    const Json shown(std::string{text});
+    return message_text(&shown, true);
+}
+
 Json deep_copy(const Json& value) {
     struct Pending {
         const Json* source;

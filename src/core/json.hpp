@@ -57,6 +57,8 @@ std::string display_text(const Json* value);
 // (at a character's end) with "...", so that no value makes a line or a label of any length.
 inline constexpr std::size_t MESSAGE_VALUE_LENGTH = 200;
 std::string message_text(const Json* value, bool quoted = false);
+// A string as message_text shows it quoted: a key or an id in a message.
+std::string quoted_text(std::string_view text);
 
 // A copy that costs heap, not stack, whatever the depth.
 Json deep_copy(const Json& value);

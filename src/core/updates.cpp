@@ -123,11 +123,6 @@ FileFollower::Poll FileFollower::poll() {
 
 namespace {
 
-std::string quoted_key(std::string_view key) {
-    const Json shown(std::string{key});
-    return message_text(&shown, true);
-}
-
 bool is_known_key(std::string_view key) {
     static constexpr std::string_view PARTS[] = {"text", "value", "enabled", "visible", "after"};
     return std::find(std::begin(UPDATE_COMMANDS), std::end(UPDATE_COMMANDS), key) !=
@@ -142,7 +137,7 @@ class LineCommands {
 
     void apply() {
         for (const auto& [key, value] : line_.items()) {
-            if (!is_known_key(key)) fail("unknown key " + quoted_key(key));
+            if (!is_known_key(key)) fail("unknown key " + quoted_text(key));
         }
         apply_text("title", [this](const std::string& text) { target_.set_title(text); });
         apply_text("status", [this](const std::string& text) { target_.set_status(text); });
@@ -214,7 +209,7 @@ class LineCommands {
             const Json* value = find_key(line_, part);
             if (value == nullptr || !takes_shared) continue;
             if (both) {
-                fail(quoted_key(part) +
+                fail(quoted_text(part) +
                      " is refused: the line names both an element and a progress");
             } else if (part == "text" && !value->is_null() && !shown_text_value(*value)) {
                 // A null text is a progress bar's "no line under it"; the element kinds whose
@@ -228,7 +223,7 @@ class LineCommands {
             const Json* value = find_key(line_, part);
             if (value == nullptr) continue;
             if (!find_key(line_, key)) {
-                fail(quoted_key(part) + " goes with " + quoted_key(key));
+                fail(quoted_text(part) + " goes with " + quoted_text(key));
             } else if (!value->is_boolean()) {
                 fail(invalid_message(part, *value, "true or false"));
             } else if (id) {
@@ -253,8 +248,8 @@ class LineCommands {
         if (!has_element && !has_progress) {
             for (const char* part : {"text", "value"}) {
                 if (find_key(line_, part)) {
-                    fail(quoted_key(part) + " goes with " + quoted_key("element") + " or " +
-                         quoted_key("progress"));
+                    fail(quoted_text(part) + " goes with " + quoted_text("element") + " or " +
+                         quoted_text("progress"));
                 }
             }
             return;
@@ -270,7 +265,7 @@ class LineCommands {
         const Json* elements = find_key(line_, "add");
         const Json* after = find_key(line_, "after");
         if (elements == nullptr) {
-            if (after) fail(quoted_key("after") + " goes with " + quoted_key("add"));
+            if (after) fail(quoted_text("after") + " goes with " + quoted_text("add"));
             return;
         }
         bool valid = true;

@@ -15,7 +15,7 @@ namespace {
 constexpr const char* CLOSED = "the dialog's window is closed";
 
 std::string no_element(const std::string& id) {
-    return "no element with id " + message_text(&static_cast<const Json&>(Json(id)), true);
+    return "no element with id " + quoted_text(id);
 }
 
 // The first accessible node of `elements` from `from` on, or null.
@@ -95,7 +95,7 @@ std::optional<std::string> App::press(const std::string& id) {
     if (is_closed()) return CLOSED;
     content::Element* element = find_element(id);
     if (element == nullptr) return no_element(id);
-    const std::string quoted = message_text(&static_cast<const Json&>(Json(id)), true);
+    const std::string quoted = quoted_text(id);
     if (element->type != "button") return "the element " + quoted + " is no button";
     if (interp->integer({element->widget, "instate", "disabled"})) {
         return "the button " + quoted + " is disabled";
