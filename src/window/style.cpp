@@ -8,6 +8,7 @@
 #include "core/fonts.hpp"
 #include "core/keys.hpp"
 #include "core/log.hpp"
+#include "tk/backgrounds.hpp"
 #include "window/app.hpp"
 
 namespace {
@@ -75,6 +76,7 @@ void App::create_style(const Json& options) {
         has_clam = has_clam || interp->text_of(name) == "clam";
     }
     if (has_clam) {
+        tk::fill_visible_backgrounds(interp->raw(), "clam");
         tcl({"ttk::style", "theme", "use", "clam"});
     } else {
         logger::error("clam theme not found");
