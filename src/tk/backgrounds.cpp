@@ -90,17 +90,16 @@ Ttk_ElementSpec background_element = {
 bool fill_visible_backgrounds(Tcl_Interp* interp, const char* theme_name) {
     // Tk's themed widgets export their functions only through the table that the Ttk package
     // hands to whoever requires it.
-    const void* table = nullptr;
-    if (Tcl_PkgRequireEx(interp, "Ttk", TK_VERSION, 0, const_cast<void**>(&table)) == nullptr ||
-        table == nullptr)
-        return false;
+    void* table = nullptr;
+    const bool provided = Tcl_PkgRequireEx(interp, "Ttk", TK_VERSION, 0, &table) != nullptr;
+    Tcl_ResetResult(interp);
     const auto* ttk = static_cast<const TtkStubs*>(table);
-    if (ttk->magic != static_cast<int>(TCL_STUB_MAGIC) || ttk->epoch != TTK_STUBS_EPOCH ||
-        ttk->revision < TTK_STUBS_REVISION)
+    if (!provided || ttk == nullptr || ttk->magic != static_cast<int>(TCL_STUB_MAGIC) ||
+        ttk->epoch != TTK_STUBS_EPOCH || ttk->revision < TTK_STUBS_REVISION)
         return false;
     Ttk_Theme theme = ttk->ttk_GetTheme(interp, theme_name);
-    // The theme's background is its parent theme's: a name registered in the theme itself is
-    // the one that each of its layouts finds first.
+    // The theme has no background element of its own and takes the default theme's: one
+    // registered in the theme itself is the one that each of its layouts finds first.
     const bool registered =
         theme != nullptr && ttk->ttk_RegisterElement(interp, theme, "background",
                                                      &background_element, nullptr) != nullptr;
