@@ -58,18 +58,36 @@ def poll(what, check):
 
 class Display:
     def __init__(self):
+        # -noreset: the server stays as it is when its last client leaves, as the first wmctrl
+        # below can before openbox has connected, instead of resetting while openbox starts.
+        # Its output goes nowhere: a server left behind would hold the test's output open, and
+        # CTest would wait for that to end.
         read, write = os.pipe()
         self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0",
-                                      "1280x1024x24", "-nolisten", "tcp"], pass_fds=[write],
-                                     stderr=subprocess.DEVNULL)
+                                      "1280x1024x24", "-nolisten", "tcp", "-noreset"],
+                                     pass_fds=[write], stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write)
-        with os.fdopen(read) as numbers:
-            self.name = ":" + numbers.readline().strip()
-        self.env = dict(os.environ, DISPLAY=self.name)
-        self.openbox = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        poll("openbox", lambda: subprocess.run(["wmctrl", "-m"], env=self.env,
-                                               capture_output=True).returncode == 0)
+        self.openbox = None
+        try:
+            with os.fdopen(read) as numbers:
+                self.name = ":" + numbers.readline().strip()
+            if self.name == ":":
+                raise AssertionError("Xvfb did not start")
+            self.env = dict(os.environ, DISPLAY=self.name)
+            openbox_log = tempfile.TemporaryFile()
+            self.openbox = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+                                            stdin=subprocess.DEVNULL, stdout=openbox_log,
+                                            stderr=subprocess.STDOUT)
+            # An openbox that has ended will never answer: that ends the wait at once.
+            poll("openbox", lambda: self.openbox.poll() is not None or subprocess.run(
+                ["wmctrl", "-m"], env=self.env, capture_output=True).returncode == 0)
+            if self.openbox.poll() is not None:
+                openbox_log.seek(0)
+                raise AssertionError("openbox ended: " + openbox_log.read().decode(errors="replace"))
+        except BaseException:
+            self.close()
+            raise
 
     def announce_accessibility_bus(self):
         """Starts AT-SPI's bus launcher on this display, as a desktop does at log-in: it puts
@@ -88,8 +106,9 @@ class Display:
 
     def close(self):
         for process in (self.openbox, self.xvfb):
-            process.terminate()
-            process.wait()
+            if process is not None:
+                process.terminate()
+                process.wait()
 
 
 def find_dialog():
@@ -192,6 +211,13 @@ def press(node):
 def main():
     program = sys.argv[1]
     display = Display()
+    try:
+        run(program, display)
+    finally:
+        display.close()
+
+
+def run(program, display):
     display.announce_accessibility_bus()
     folder = pathlib.Path(tempfile.mkdtemp(prefix="atspi-"))
     # The dialog takes an agent's commands on its standard input, its heading named by an id.
@@ -260,7 +286,6 @@ def main():
         if dialog_process.poll() is None:
             dialog_process.kill()
         print(dialog_process.communicate()[0])
-        display.close()
 
 
 if __name__ == "__main__":
