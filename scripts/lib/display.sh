@@ -34,12 +34,14 @@ drop_last_private_process() {
 
 # Starts Xvfb and sets DISPLAY to the display it picked. -displayfd: the server writes the
 # number and a newline once it accepts clients, or closes the descriptor when it gives up; a
-# FIFO hands both to `read`, which needs no polling.
+# FIFO hands both to `read`, which needs no polling. -noreset: the server stays as it is when
+# its last client leaves (a wmctrl that asks before openbox has connected) instead of resetting
+# while openbox starts.
 start_xvfb() {
     local fifo number="" reader
     fifo=$(mktemp -u)
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$fifo" 2>/dev/null &
+    Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp -noreset 3>"$fifo" 2>/dev/null &
     private_display_pids+=($!)
     exec {reader}<"$fifo"
     rm -f "$fifo"

@@ -106,8 +106,10 @@ std::optional<pid_t> dialog_of(pid_t parent) {
             for (const auto& entry : fs::directory_iterator("/proc")) {
                 const std::string name = entry.path().filename();
                 if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-                std::ifstream stat(entry.path() / "stat");
-                std::string text((std::istreambuf_iterator<char>(stat)), {});
+                const std::optional<std::string> read =
+                    support::read_proc_file(entry.path() / "stat");
+                if (!read) continue;  // a process that ended meanwhile
+                const std::string& text = *read;
                 // "pid (comm) state ppid ...": the name may hold blanks, its ")" ends it.
                 std::size_t close = text.rfind(')');
                 if (close == std::string::npos) continue;

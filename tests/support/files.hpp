@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -8,6 +9,10 @@ namespace support {
 
 // The file's bytes; throws std::runtime_error when it can't be read.
 std::string read_file(const std::filesystem::path& path);
+// The text of a file under /proc, or nothing once the process or thread that it tells of has
+// gone: such a file can vanish between its folder's listing and its reading, or in the middle
+// of the read, which then fails (ESRCH) where a stream would throw.
+std::optional<std::string> read_proc_file(const std::filesystem::path& path);
 // Replaces the file with `contents`, creating missing parent folders.
 void write_file(const std::filesystem::path& path, std::string_view contents);
 

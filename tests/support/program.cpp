@@ -114,8 +114,9 @@ std::optional<std::string> activity(pid_t pid) {
     std::error_code error;
     for (const auto& task :
          fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-        std::ifstream stat(task.path() / "stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const std::optional<std::string> read = read_proc_file(task.path() / "stat");
+        if (!read) continue;  // a thread that ended meanwhile
+        const std::string& text = *read;
         // After the command name in parentheses: the state, then ten fields, then the user and
         // system times.
         std::istringstream fields(text.substr(text.rfind(')') + 1));
