@@ -6,6 +6,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "support/desktop.hpp"
 #include "support/files.hpp"
@@ -38,57 +39,29 @@ std::string description() {
            elements + "]}";
 }
 
-// The smallest rectangle that holds every pixel of the background's colour, and how many of
-// its pixels have another.
-struct Shown {
-    int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom: past the last
-    long long other = 0;
-    long long area() const { return static_cast<long long>(right - left) * (bottom - top); }
-};
-
-std::optional<Shown> shown(const support::Picture& picture) {
-    std::optional<Shown> box;
-    for (int y = 0; y < picture.height; ++y) {
-        for (int x = 0; x < picture.width; ++x) {
-            if (picture.at(x, y) != BACKGROUND) continue;
-            if (!box) box = Shown{x, y, x + 1, y + 1};
-            box->left = std::min(box->left, x);
-            box->right = std::max(box->right, x + 1);
-            box->top = std::min(box->top, y);
-            box->bottom = std::max(box->bottom, y + 1);
-        }
-    }
-    if (!box) return box;
-    for (int y = box->top; y < box->bottom; ++y)
-        for (int x = box->left; x < box->right; ++x) box->other += picture.at(x, y) != BACKGROUND;
-    return box;
-}
-
 class BigContent : public support::Desktop<> {
   protected:
-    std::optional<Shown> screen() {
-        const auto shot = shots_.path() / "screen.ppm";
-        if (!support::save_screenshot(shot, server_->display())) return std::nullopt;
-        const std::optional<support::Picture> picture = support::read_ppm(support::read_file(shot));
-        return picture ? shown(*picture) : std::nullopt;
-    }
-
-    // Waits until the window's content area, at least `width` by `height`, is all background.
+    // Waits until the window's content area, at least `width` by `height`, is all background:
+    // the smallest rectangle that holds every pixel of its colour holds no other.
     ::testing::AssertionResult all_background(int width, int height) {
-        std::optional<Shown> box;
+        std::optional<support::ColourBox> box;
+        const auto others = [&box] {
+            return static_cast<long long>(box->width()) * box->height() - box->pixels;
+        };
         const bool settled = support::wait_until(
             [&] {
-                box = screen();
-                return box && box->other == 0 && box->right - box->left >= width &&
-                       box->bottom - box->top >= height;
+                const std::optional<support::Picture> picture =
+                    support::screen_picture(shots_.path() / "screen.ppm", server_->display());
+                box = picture ? support::find_colour(*picture, BACKGROUND) : std::nullopt;
+                return box && others() == 0 && box->width() >= width && box->height() >= height;
             },
             10s, 100ms);
         if (settled) return ::testing::AssertionSuccess();
         if (!box) return ::testing::AssertionFailure() << "no background on the screen";
         return ::testing::AssertionFailure()
                << "background from " << box->left << ", " << box->top << " to " << box->right
-               << ", " << box->bottom << " with " << box->other << " of its " << box->area()
-               << " pixels in other colours";
+               << ", " << box->bottom << " with " << others() << " of its "
+               << box->width() * box->height() << " pixels in other colours";
     }
 
     support::TempDir dir_;

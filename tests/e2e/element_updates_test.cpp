@@ -41,33 +41,7 @@ constexpr Rgb PROBE = {0x00, 0x00, 0xa0};         // another button's face
 constexpr Rgb PROBE_ACTIVE = {0x00, 0xff, 0xff};  // ... under the pointer
 constexpr Rgb BAR = {0x02, 0x71, 0xb9};           // the progress bar's fill
 
-// The smallest rectangle of the screen that holds every pixel of one colour.
-struct Box {
-    int left = 0;
-    int top = 0;
-    int right = 0;  // past the last column
-    int bottom = 0;
-    int pixels = 0;
-    int width() const { return right - left; }
-    int centre_x() const { return (left + right) / 2; }
-    int centre_y() const { return (top + bottom) / 2; }
-};
-
-std::optional<Box> find_colour(const support::Picture& picture, const Rgb& colour) {
-    std::optional<Box> box;
-    for (int y = 0; y < picture.height; ++y) {
-        for (int x = 0; x < picture.width; ++x) {
-            if (picture.at(x, y) != colour) continue;
-            if (!box) box = Box{x, y, x + 1, y + 1, 0};
-            box->left = std::min(box->left, x);
-            box->right = std::max(box->right, x + 1);
-            box->top = std::min(box->top, y);
-            box->bottom = std::max(box->bottom, y + 1);
-            ++box->pixels;
-        }
-    }
-    return box;
-}
+using Box = support::ColourBox;
 
 // How an agent reaches the dialog: a pipe to its standard input, or a file it appends to.
 enum class Channel { standard_input, file };
@@ -119,16 +93,14 @@ class ElementUpdates : public support::Desktop<testing::TestWithParam<Channel>> 
     }
 
     std::optional<support::Picture> screen() {
-        const auto shot = shots_ / "screen.ppm";
-        if (!support::save_screenshot(shot, server_->display())) return std::nullopt;
-        return support::read_ppm(support::read_file(shot));
+        return support::screen_picture(shots_ / "screen.ppm", server_->display());
     }
 
     // The rectangle of `colour` on the screen; nothing when it is not there.
     std::optional<Box> box_of(const Rgb& colour) {
         const std::optional<support::Picture> picture = screen();
         if (!picture) return std::nullopt;
-        return find_colour(*picture, colour);
+        return support::find_colour(*picture, colour);
     }
 
     // Polls the screen until `done` holds for the rectangle of `colour` (none when absent).

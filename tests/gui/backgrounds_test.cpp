@@ -48,9 +48,7 @@ struct Screen {
 std::optional<Screen> canvas_pixels(BuiltDialog& dialog, const support::TempDir& dir) {
     App& app = *dialog.app;
     app.process_pending_events();
-    const auto shot = dir / "canvas.ppm";
-    if (!support::save_screenshot(shot)) return std::nullopt;
-    const std::optional<support::Picture> picture = support::read_ppm(support::read_file(shot));
+    const std::optional<support::Picture> picture = support::screen_picture(dir / "canvas.ppm");
     if (!picture) return std::nullopt;
     const auto at = [&](const std::string& widget, const char* what) {
         return static_cast<int>(dialog.integer({"winfo", what, widget}));

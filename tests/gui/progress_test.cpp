@@ -40,9 +40,7 @@ BuiltDialog build_bars(const Json& bars) {
 std::vector<support::Rgb> bar_row(BuiltDialog& dialog, const std::string& bar,
                                   const support::TempDir& dir) {
     dialog.app->process_pending_events();
-    const auto shot = dir / "row.ppm";
-    if (!support::save_screenshot(shot)) return {};
-    const std::optional<support::Picture> picture = support::read_ppm(support::read_file(shot));
+    const std::optional<support::Picture> picture = support::screen_picture(dir / "row.ppm");
     if (!picture) return {};
     const int x = static_cast<int>(dialog.integer({"winfo", "rootx", bar}));
     const int y = static_cast<int>(dialog.integer({"winfo", "rooty", bar}) +

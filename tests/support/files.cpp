@@ -11,6 +11,8 @@
 #include <system_error>
 #include <utility>
 
+#include "support/process.hpp"
+
 namespace fs = std::filesystem;
 
 namespace support {
@@ -22,18 +24,15 @@ std::string read_file(const fs::path& path) {
 }
 
 std::optional<std::string> read_proc_file(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) return std::nullopt;
     std::string text;
     char buffer[4096];
     for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            ::close(fd);
-            if (got < 0) return std::nullopt;
-            return text;
-        }
+        if (got < 0) return std::nullopt;
+        if (got == 0) return text;
         text.append(buffer, static_cast<std::size_t>(got));
     }
 }

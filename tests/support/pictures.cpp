@@ -150,4 +150,20 @@ std::optional<Picture> read_ppm(const std::string& bytes) {
     return picture;
 }
 
+std::optional<ColourBox> find_colour(const Picture& picture, const Rgb& colour) {
+    std::optional<ColourBox> box;
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            if (picture.at(x, y) != colour) continue;
+            if (!box) box = ColourBox{x, y, x + 1, y + 1, 0};
+            box->left = std::min(box->left, x);
+            box->right = std::max(box->right, x + 1);
+            box->top = std::min(box->top, y);
+            box->bottom = std::max(box->bottom, y + 1);
+            ++box->pixels;
+        }
+    }
+    return box;
+}
+
 }  // namespace support

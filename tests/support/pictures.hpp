@@ -39,4 +39,20 @@ struct Picture {
 };
 std::optional<Picture> read_ppm(const std::string& bytes);
 
+// The smallest rectangle of a picture that holds every pixel of one colour, and how many there
+// are.
+struct ColourBox {
+    int left = 0;
+    int top = 0;
+    int right = 0;  // past the last column
+    int bottom = 0;
+    int pixels = 0;
+    int width() const { return right - left; }
+    int height() const { return bottom - top; }
+    int centre_x() const { return (left + right) / 2; }
+    int centre_y() const { return (top + bottom) / 2; }
+};
+// Nothing when the colour is not in the picture.
+std::optional<ColourBox> find_colour(const Picture& picture, const Rgb& colour);
+
 }  // namespace support

@@ -130,6 +130,12 @@ bool save_screenshot(const std::filesystem::path& path, const std::string& displ
         .ok();
 }
 
+std::optional<Picture> screen_picture(const std::filesystem::path& shot,
+                                      const std::string& display) {
+    if (!save_screenshot(shot, display)) return std::nullopt;
+    return read_ppm(read_file(shot));
+}
+
 std::map<std::array<unsigned char, 3>, int> count_screen_pixels(
     const std::vector<std::array<unsigned char, 3>>& colours, const std::filesystem::path& shot,
     const std::string& display) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/pictures.hpp"
+
 namespace support {
 
 struct ToolResult {
@@ -48,6 +50,11 @@ std::optional<Geometry> window_geometry(const std::string& window, const std::st
 
 // Saves the whole screen as an image (the format from the file name), for looking at a failure.
 bool save_screenshot(const std::filesystem::path& path, const std::string& display = {});
+
+// The whole screen as a picture, from a screenshot saved at `shot` (a ".ppm" path); nothing
+// when none could be taken or read.
+std::optional<Picture> screen_picture(const std::filesystem::path& shot,
+                                      const std::string& display = {});
 
 // The pixels of each of `colours` on the whole screen, from a screenshot saved at `shot` (a
 // ".ppm" path); all zero when none could be taken.
