@@ -4,9 +4,11 @@
 // budget to milliseconds); and where std::regex reads the pattern too, both give the same
 // verdict on short ASCII texts, where this matcher's ASCII classes and std::regex's "C" locale
 // agree. libstdc++ reads "\\cA" in brackets as two characters, ECMAScript (and this matcher) as
-// U+0001: such patterns are not compared.
+// U+0001, and takes a "\\uXXXX" beyond U+007F as its low byte ("\\u0141" matches "A", "\\uDE00"
+// a NUL): such patterns are not compared.
 #define _GLIBCXX_REGEX_STATE_LIMIT 300
 
+#include <charconv>
 #include <cstdint>
 #include <regex>
 #include <string>
@@ -32,13 +34,26 @@ bool is_ascii(std::string_view text) {
     return true;
 }
 
+// Whether the pattern has a "\\uXXXX" beyond ASCII, which libstdc++ cuts to a byte.
+bool has_wide_unicode_escape(std::string_view pattern) {
+    for (std::size_t at = pattern.find("\\u"); at != std::string_view::npos;
+         at = pattern.find("\\u", at + 1)) {
+        unsigned value = 0;
+        const std::string_view digits = pattern.substr(at + 2, 4);
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(),
+                                                  value, 16);
+        if (error == std::errc() && end == digits.data() + 4 && value > 0x7F) return true;
+    }
+    return false;
+}
+
 std::u32string code_points(std::string_view ascii) {
     return std::u32string(ascii.begin(), ascii.end());
 }
 
 void compare_with_std_regex(std::string_view pattern, std::string_view text) {
     if (!is_ascii(pattern) || !is_ascii(text) || text.size() > LONGEST_COMPARED_TEXT ||
-        pattern.find("\\c") != std::string_view::npos) {
+        pattern.find("\\c") != std::string_view::npos || has_wide_unicode_escape(pattern)) {
         return;
     }
     std::optional<Pattern> ours;
